@@ -1,0 +1,30 @@
+# Common compile settings for every project target: orvanta_target_defaults(target)
+add_library(orvanta_options INTERFACE)
+target_compile_options(orvanta_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+if(ORVANTA_WERROR)
+  target_compile_options(orvanta_options INTERFACE -Werror)
+endif()
+if(ORVANTA_SANITIZE)
+  target_compile_options(orvanta_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                   -fno-sanitize-recover=undefined)
+  target_link_options(orvanta_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(ORVANTA_FUZZ)
+  target_compile_options(orvanta_options INTERFACE -fsanitize=address,undefined,fuzzer-no-link
+                                                   -fno-omit-frame-pointer)
+  target_link_options(orvanta_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_include_directories(orvanta_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
+
+function(orvanta_target_defaults target)
+  target_link_libraries(${target} PRIVATE orvanta_options)
+endfunction()
+
+# orvanta_add_test(NAME name SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
+function(orvanta_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE orvanta_options ${T_LIBS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${T_LABELS}"
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()

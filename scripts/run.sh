@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs the game: installs the Debian packages, builds the release preset and starts the desktop game on
+# the embedded reference server. Extra arguments go to the game (e.g. --headless, --data-dir DIR).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake --preset release
+cmake --build --preset release -j "$(nproc)"
+if [ ! -x build/release/apps/orvanta/orvanta ]; then
+  echo "run: the desktop game is not built yet; build/release holds the tools built so far" >&2
+  exit 0
+fi
+exec build/release/apps/orvanta/orvanta "$@"

@@ -1,0 +1,203 @@
+#pragma once
+// Lenient reading of JSON values. Server answers and story documents are not strict about types: a number
+// may arrive as numeric text and the reverse, and a member may be missing. These readers never throw:
+// a member that is absent or of an unusable shape reads as the fallback (0, false, absent text).
+// Every function works on both nlohmann::json and nlohmann::ordered_json.
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Orvanta::Json {
+
+using Value = nlohmann::json;
+using Ordered = nlohmann::ordered_json;
+
+template <class J>
+concept JsonValue = std::is_same_v<J, Value> || std::is_same_v<J, Ordered>;
+
+// The member `key` of `object`, or nullptr when `object` is not an object or has no such member.
+template <JsonValue J>
+const J* Find(const J& object, std::string_view key) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+template <JsonValue J>
+J* Find(J& object, std::string_view key) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+// An integer from a number (fractions truncated toward zero) or from text holding a number.
+template <JsonValue J>
+std::optional<int64_t> AsInt64(const J& v) {
+    if (v.is_number_integer()) {
+        return v.template get<int64_t>();
+    }
+    if (v.is_number_unsigned()) {
+        auto u = v.template get<uint64_t>();
+        return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                                : static_cast<int64_t>(u);
+    }
+    if (v.is_number_float()) {
+        double d = v.template get<double>();
+        if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18) {
+            return std::nullopt;
+        }
+        return static_cast<int64_t>(d);
+    }
+    if (v.is_string()) {
+        const auto& s = v.template get_ref<const std::string&>();
+        std::string_view text(s);
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+            text.remove_prefix(1);
+        }
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+            text.remove_suffix(1);
+        }
+        if (!text.empty() && text.front() == '+') {
+            text.remove_prefix(1);
+        }
+        int64_t out = 0;
+        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        if (ec == std::errc() && ptr == text.data() + text.size() && !text.empty()) {
+            return out;
+        }
+        double d = 0;
+        auto [dptr, dec] = std::from_chars(text.data(), text.data() + text.size(), d);
+        if (dec == std::errc() && dptr == text.data() + text.size() && !text.empty() && std::isfinite(d) &&
+            d < 9.2e18 && d > -9.2e18) {
+            return static_cast<int64_t>(d);
+        }
+    }
+    return std::nullopt;
+}
+
+// A floating-point value from a number or numeric text.
+template <JsonValue J>
+std::optional<double> AsDouble(const J& v) {
+    if (v.is_number()) {
+        return v.template get<double>();
+    }
+    if (v.is_string()) {
+        const auto& s = v.template get_ref<const std::string&>();
+        double d = 0;
+        auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+        if (ec == std::errc() && ptr == s.data() + s.size() && !s.empty()) {
+            return d;
+        }
+    }
+    return std::nullopt;
+}
+
+// Text from text, or from a number written as JSON writes it ("12", "1.5"). Booleans give "true"/"false".
+template <JsonValue J>
+std::optional<std::string> AsText(const J& v) {
+    if (v.is_string()) {
+        return v.template get<std::string>();
+    }
+    if (v.is_number() || v.is_boolean()) {
+        return v.dump();
+    }
+    return std::nullopt;
+}
+
+// true from true, a non-zero number, or the text "true" / "1" (any letter case).
+template <JsonValue J>
+bool AsBool(const J& v) {
+    if (v.is_boolean()) {
+        return v.template get<bool>();
+    }
+    if (v.is_number()) {
+        return v.template get<double>() != 0.0;
+    }
+    if (v.is_string()) {
+        const auto& s = v.template get_ref<const std::string&>();
+        if (s == "1") {
+            return true;
+        }
+        if (s.size() != 4) {
+            return false;
+        }
+        const char* t = "true";
+        for (size_t i = 0; i < 4; ++i) {
+            if (std::tolower(static_cast<unsigned char>(s[i])) != t[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+template <JsonValue J>
+int64_t ReadInt64(const J& object, std::string_view key, int64_t fallback = 0) {
+    const J* v = Find(object, key);
+    if (v == nullptr) {
+        return fallback;
+    }
+    return AsInt64(*v).value_or(fallback);
+}
+
+template <JsonValue J>
+int ReadInt(const J& object, std::string_view key, int fallback = 0) {
+    int64_t v = ReadInt64(object, key, fallback);
+    if (v > std::numeric_limits<int>::max()) {
+        return std::numeric_limits<int>::max();
+    }
+    if (v < std::numeric_limits<int>::min()) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(v);
+}
+
+template <JsonValue J>
+double ReadDouble(const J& object, std::string_view key, double fallback = 0.0) {
+    const J* v = Find(object, key);
+    return v == nullptr ? fallback : AsDouble(*v).value_or(fallback);
+}
+
+template <JsonValue J>
+bool ReadBool(const J& object, std::string_view key, bool fallback = false) {
+    const J* v = Find(object, key);
+    return v == nullptr || v->is_null() ? fallback : AsBool(*v);
+}
+
+template <JsonValue J>
+std::optional<std::string> ReadText(const J& object, std::string_view key) {
+    const J* v = Find(object, key);
+    return v == nullptr ? std::nullopt : AsText(*v);
+}
+
+template <JsonValue J>
+std::string ReadTextOr(const J& object, std::string_view key, std::string_view fallback = {}) {
+    auto t = ReadText(object, key);
+    return t ? std::move(*t) : std::string(fallback);
+}
+
+// Parses text without throwing. Returns nullopt and fills `error` (when given) with a message naming the
+// byte position of the fault.
+template <JsonValue J = Value>
+std::optional<J> Parse(std::string_view text, std::string* error = nullptr) {
+    try {
+        return J::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::parse_error& e) {
+        if (error != nullptr) {
+            *error = e.what();
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace Orvanta::Json

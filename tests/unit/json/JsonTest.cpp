@@ -1,0 +1,60 @@
+#include "json/Json.h"
+
+#include <gtest/gtest.h>
+
+namespace Orvanta::Json {
+namespace {
+
+TEST(JsonLenient, IntegersFromNumbersAndNumericText) {
+    struct Case {
+        const char* value;
+        int expected;
+    };
+    const Case cases[] = {
+        {R"(12)", 12},      {R"("12")", 12},  {R"(" 7 ")", 7}, {R"("-3")", -3}, {R"(2.9)", 2},
+        {R"("4.5")", 4},    {R"("abc")", 0},  {R"(null)", 0},  {R"([])", 0},    {R"({})", 0},
+        {R"("")", 0},       {R"(true)", 0},   {R"("12x")", 0}, {R"(1e300)", 0}, {R"("+5")", 5},
+        {R"(99999999999)", 2147483647},
+    };
+    for (const auto& c : cases) {
+        Value object = {{"n", Value::parse(c.value)}};
+        EXPECT_EQ(ReadInt(object, "n"), c.expected) << c.value;
+    }
+    EXPECT_EQ(ReadInt(Value::object(), "n", 9), 9);
+    EXPECT_EQ(ReadInt(Value::array(), "n"), 0) << "not an object";
+}
+
+TEST(JsonLenient, TextFromTextOrNumber) {
+    Ordered object = Ordered::parse(R"({"a":"x","b":12,"c":1.5,"d":null,"e":[1],"f":true})");
+    EXPECT_EQ(ReadText(object, "a"), "x");
+    EXPECT_EQ(ReadText(object, "b"), "12");
+    EXPECT_EQ(ReadText(object, "c"), "1.5");
+    EXPECT_EQ(ReadText(object, "d"), std::nullopt);
+    EXPECT_EQ(ReadText(object, "e"), std::nullopt);
+    EXPECT_EQ(ReadText(object, "f"), "true");
+    EXPECT_EQ(ReadText(object, "missing"), std::nullopt);
+    EXPECT_EQ(ReadTextOr(object, "missing", "dflt"), "dflt");
+}
+
+TEST(JsonLenient, BoolFromBoolNumberOrText) {
+    Value object = Value::parse(R"({"a":true,"b":1,"c":0,"d":"true","e":"TRUE","f":"false","g":"1","h":"yes"})");
+    EXPECT_TRUE(ReadBool(object, "a"));
+    EXPECT_TRUE(ReadBool(object, "b"));
+    EXPECT_FALSE(ReadBool(object, "c"));
+    EXPECT_TRUE(ReadBool(object, "d"));
+    EXPECT_TRUE(ReadBool(object, "e"));
+    EXPECT_FALSE(ReadBool(object, "f"));
+    EXPECT_TRUE(ReadBool(object, "g"));
+    EXPECT_FALSE(ReadBool(object, "h"));
+    EXPECT_FALSE(ReadBool(object, "missing"));
+}
+
+TEST(JsonLenient, ParseReportsPosition) {
+    std::string error;
+    EXPECT_FALSE(Parse(R"({"a": })", &error));
+    EXPECT_NE(error.find("line 1, column 7"), std::string::npos) << error;
+    EXPECT_TRUE(Parse<Ordered>(R"({"a": 1})"));
+}
+
+}  // namespace
+}  // namespace Orvanta::Json
