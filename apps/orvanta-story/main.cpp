@@ -1,0 +1,47 @@
+// orvanta-story: plays and lints story documents headless, for story authors and continuous integration.
+//
+//   orvanta-story play FILE [ACTION...]   prints every view state as JSON Lines
+//   orvanta-story lint FILE               one finding per line; exit 1 when there are errors
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+
+int main(int argc, char** argv) {
+    using namespace Orvanta::Tools;
+    CLI::App app{
+        "Plays and checks chapter story documents (a document, or an answer envelope whose \"payload\" "
+        "is one)."};
+    app.require_subcommand(1);
+
+    std::string playFile;
+    std::vector<std::string> actions;
+    CLI::App* play =
+        app.add_subcommand("play", "Run the story parser and print JSON Lines on standard output");
+    play->add_option("FILE", playFile, "Story document")->required();
+    play->add_option("ACTION", actions,
+                     "tap | input=TEXT | choice=N | inventory=N | wear=FILE | history | save=LEAVE | assets");
+
+    std::string lintFile;
+    CLI::App* lint =
+        app.add_subcommand("lint", "Report broken jumps, missing pictures and unreachable steps");
+    lint->add_option("FILE", lintFile, "Story document")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return EXIT_USAGE;
+    }
+    if (play->parsed()) {
+        return RunPlay(playFile, actions);
+    }
+    return RunLint(lintFile);
+}

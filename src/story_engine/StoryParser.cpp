@@ -1,0 +1,1334 @@
+#include "story_engine/StoryParser.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "json/Log.h"
+
+namespace Orvanta::Story {
+namespace {
+
+using Ordered = Json::Ordered;
+using Json::Find;
+using Json::ReadInt64;
+using Json::ReadText;
+
+const Ordered& NullValue() {
+    static const Ordered null;
+    return null;
+}
+
+// The member `key` of `object`, or a JSON null when there is none; for reading only.
+const Ordered& MemberOrNull(const Ordered* object, std::string_view key) {
+    if (object == nullptr) {
+        return NullValue();
+    }
+    const Ordered* v = Find(*object, key);
+    return v == nullptr ? NullValue() : *v;
+}
+
+const Ordered* Element(const Ordered* array, int64_t index) {
+    if (array == nullptr || !array->is_array() || index < 0 ||
+        static_cast<uint64_t>(index) >= array->size()) {
+        return nullptr;
+    }
+    return &(*array)[static_cast<size_t>(index)];
+}
+
+const Ordered* ArrayMember(const Ordered* object, std::string_view key) {
+    const Ordered* v = object == nullptr ? nullptr : Find(*object, key);
+    return v != nullptr && v->is_array() ? v : nullptr;
+}
+
+const Ordered* ObjectMember(const Ordered* object, std::string_view key) {
+    const Ordered* v = object == nullptr ? nullptr : Find(*object, key);
+    return v != nullptr && v->is_object() ? v : nullptr;
+}
+
+std::optional<std::string> Text(const Ordered* object, std::string_view key) {
+    return object == nullptr ? std::nullopt : ReadText(*object, key);
+}
+
+int64_t Int(const Ordered* object, std::string_view key) {
+    return object == nullptr ? 0 : ReadInt64(*object, key);
+}
+
+bool Equals(const std::optional<std::string>& a, std::string_view b) {
+    return a.has_value() && *a == b;
+}
+
+bool IsBlank(const std::optional<std::string>& text) {
+    return !text.has_value() || text->empty();
+}
+
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    int64_t out = 0;
+    if (__builtin_add_overflow(a, b, &out)) {
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    }
+    return out;
+}
+
+int32_t ClampInt32(int64_t v) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+std::string Dump(const Ordered& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    if (from.empty()) {
+        return;
+    }
+    size_t pos = text.find(from);
+    if (pos == std::string::npos) {
+        return;
+    }
+    std::string out;
+    out.reserve(text.size() + to.size());
+    size_t last = 0;
+    while (pos != std::string::npos) {
+        out.append(text, last, pos - last);
+        out.append(to);
+        last = pos + from.size();
+        pos = text.find(from, last);
+    }
+    out.append(text, last, std::string::npos);
+    text = std::move(out);
+}
+
+bool HasBrackets(std::string_view name) {
+    return name.find_first_of("[]") != std::string_view::npos;
+}
+
+// Members of an ordered object by position (the object is a vector of pairs underneath).
+using Members = Ordered::object_t::Container;
+Members& MembersOf(Ordered& object) {
+    return object.get_ref<Ordered::object_t&>();
+}
+
+bool IsPositionValue(const Ordered& v) {
+    return Json::AsInt64(v).has_value();
+}
+
+}  // namespace
+
+size_t StoryParser::PlanKeyHash::operator()(const PlanKey& key) const {
+    size_t h = key.chapter ? std::hash<std::string>{}(*key.chapter) : 0x9e3779b97f4a7c15ULL;
+    h ^= std::hash<int64_t>{}(key.sequence) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= std::hash<int64_t>{}(key.plan) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Construction
+
+StoryParser::StoryParser(Ordered data, StoryParserSettings parserSettings)
+    : document(std::move(data)), settings(std::move(parserSettings)) {
+    NormalizeDocument();
+    Parse();
+}
+
+void StoryParser::NormalizeDocument() {
+    if (!document.is_object()) {
+        Log("Story document is not a JSON object; playing an empty chapter", LogType::Error);
+        document = Ordered::object();
+    }
+    // Every member the parser writes into must exist before any pointer into the document is taken:
+    // inserting a member into an object moves its other members.
+    auto ensureObject = [](Ordered& parent, const char* key, const char* what, bool logMissing) -> Ordered& {
+        auto it = parent.find(key);
+        if (it == parent.end()) {
+            if (logMissing) {
+                Log(fmt::format("Story document has no {}", what), LogType::Error);
+            }
+            return parent[key] = Ordered::object();
+        }
+        if (!it->is_object()) {
+            if (!it->is_null() && !(it->is_array() && it->empty())) {
+                Log(fmt::format("Story document: {} is not an object; it is ignored", what), LogType::Error);
+            }
+            *it = Ordered::object();
+        }
+        return *it;
+    };
+    ensureObject(document, "scenario", "\"scenario\"", true);
+    ensureObject(document, "infos", "\"infos\"", true);
+    ensureObject(document, "chapter", "\"chapter\"", true);
+    ensureObject(document, "assets", "\"assets\"", false);
+    Ordered& userData = ensureObject(document["infos"], "userData", "\"infos\".\"userData\"", true);
+    {
+        auto it = userData.find("chapters");
+        if (it == userData.end() || !it->is_array() || it->empty()) {
+            Log("Story document has no progress record (\"infos\".\"userData\".\"chapters\"); starting at "
+                "the "
+                "first step",
+                LogType::Error);
+            Ordered record = Ordered::object();
+            record["sequence_num"] = 1;
+            record["plan_num"] = 1;
+            record["dialog_num"] = 0;
+            userData["chapters"] = Ordered::array({std::move(record)});
+        } else if (!(*it)[0].is_object()) {
+            Log("Story document: the progress record is not an object; starting at the first step",
+                LogType::Error);
+            Ordered record = Ordered::object();
+            record["sequence_num"] = 1;
+            record["plan_num"] = 1;
+            record["dialog_num"] = 0;
+            (*it)[0] = std::move(record);
+        }
+    }
+    {
+        auto it = userData.find("choices");
+        if (it == userData.end()) {
+            userData["choices"] = Ordered::array();
+        } else if (!it->is_array()) {
+            if (!it->is_null()) {
+                Log("Story document: \"choices\" is not an array; it is ignored", LogType::Error);
+            }
+            *it = Ordered::array();
+        }
+    }
+    ensureObject(userData, "inputs", "\"infos\".\"userData\".\"inputs\"", false);
+
+    scenario = &document["scenario"];
+    chapter = &document["chapter"];
+    assets = &document["assets"];
+    Ordered& user = document["infos"]["userData"];
+    currentProgress = &user["chapters"][0];
+    choices = &user["choices"];
+    inputs = &user["inputs"];
+    gameId = Json::ReadInt(user, "game_id");
+    if (const Ordered* bar = Find(document, "topbar"); bar != nullptr && !bar->is_null()) {
+        if (bar->is_object()) {
+            topBar = bar;
+        } else {
+            Log("Story document: \"topbar\" is not an object; it is ignored", LogType::Error);
+        }
+    }
+
+    if (Find(*scenario, "sequences") == nullptr) {
+        Log("Story document: \"scenario\" has no \"sequences\"", LogType::Error);
+    } else if (Sequences() == nullptr) {
+        Log("Story document: \"scenario\".\"sequences\" is not an array", LogType::Error);
+    }
+    for (const char* key : {"sequence_num", "plan_num", "dialog_num"}) {
+        const Ordered* v = Find(*currentProgress, key);
+        if (v == nullptr ? std::string_view(key) != "dialog_num" : !IsPositionValue(*v)) {
+            Log(fmt::format("Story document: progress record member \"{}\" is {}", key,
+                            v == nullptr ? "missing" : "not a number: " + Dump(*v)),
+                LogType::Error);
+        }
+    }
+    if (const Ordered* inventory = Find(*inputs, "inventory");
+        inventory != nullptr && !inventory->is_array()) {
+        Log("Story document: the \"inventory\" variable is not an array: " + Dump(*inventory),
+            LogType::Error);
+    }
+    RebuildInputIndex();
+    RebuildChoiceIndex();
+}
+
+void StoryParser::RebuildInputIndex() {
+    inputIndex.clear();
+    inputNamesHaveBrackets = false;
+    Members& object = MembersOf(*inputs);
+    inputIndex.reserve(object.size());
+    for (size_t i = 0; i < object.size(); ++i) {
+        inputIndex.emplace(object[i].first, i);
+        inputNamesHaveBrackets = inputNamesHaveBrackets || HasBrackets(object[i].first);
+    }
+}
+
+void StoryParser::RebuildChoiceIndex() {
+    choiceIndex.clear();
+    for (const Ordered& record : *choices) {
+        IndexChoiceRecord(record);
+    }
+}
+
+void StoryParser::IndexChoiceRecord(const Ordered& record) {
+    PlanKey key{Text(&record, "chapter"), Int(&record, "sequence"), Int(&record, "plan")};
+    choiceIndex[std::move(key)].push_back(Int(&record, "choice"));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Position
+
+std::optional<std::string> StoryParser::GetUsername() const {
+    const Ordered* v = FindVariable("username");
+    return v == nullptr ? std::nullopt : std::optional<std::string>(ValueText(*v));
+}
+
+int32_t StoryParser::GetChapterId() const {
+    return Json::ReadInt(*chapter, "id");
+}
+
+std::optional<std::string> StoryParser::GetCurrentChapterSlug() const {
+    return ReadText(*chapter, "slug");
+}
+
+bool StoryParser::IsChapterCompleted() const {
+    return ReadInt64(*currentProgress, "completed") == 1;
+}
+
+int64_t StoryParser::GetCurrentSequenceNumber() const {
+    return ReadInt64(*currentProgress, "sequence_num");
+}
+int64_t StoryParser::GetCurrentPlanNumber() const {
+    return ReadInt64(*currentProgress, "plan_num");
+}
+int64_t StoryParser::GetCurrentDialogNumber() const {
+    return ReadInt64(*currentProgress, "dialog_num");
+}
+
+const Ordered* StoryParser::Sequences() const {
+    return ArrayMember(scenario, "sequences");
+}
+
+const Ordered* StoryParser::GetCurrentSequence() const {
+    const Ordered* sequence = Element(Sequences(), SaturatingAdd(GetCurrentSequenceNumber(), -1));
+    return sequence != nullptr && sequence->is_object() ? sequence : nullptr;
+}
+
+const Ordered* StoryParser::GetCurrentPlan() const {
+    const Ordered* plan =
+        Element(ArrayMember(GetCurrentSequence(), "plans"), SaturatingAdd(GetCurrentPlanNumber(), -1));
+    return plan != nullptr && plan->is_object() ? plan : nullptr;
+}
+
+const Ordered* StoryParser::GetCurrentDialog() const {
+    return Element(ArrayMember(GetCurrentPlan(), "dialogs"), GetCurrentDialogNumber());
+}
+
+Ordered* StoryParser::CurrentDialogMutable() {
+    return const_cast<Ordered*>(GetCurrentDialog());
+}
+
+int64_t StoryParser::CountDialogs() const {
+    int64_t count = 0;
+    if (const Ordered* sequences = Sequences()) {
+        for (const Ordered& sequence : *sequences) {
+            if (const Ordered* plans = ArrayMember(&sequence, "plans")) {
+                for (const Ordered& plan : *plans) {
+                    if (const Ordered* dialogs = ArrayMember(&plan, "dialogs")) {
+                        count += static_cast<int64_t>(dialogs->size());
+                    }
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Player actions
+
+void StoryParser::ProcessTap(const OnComplete& onComplete) {
+    const Ordered* display = ArrayMember(GetCurrentDialog(), "display");
+    int result = ACTION_COMPLETED;
+    if (display != nullptr && !display->empty()) {
+        HandleDisplayActionsAll(&(*display)[0], [&](int r) { result = r; });
+    }
+    HandlePostActionResult(result, onComplete);
+}
+
+void StoryParser::ProcessInput(const std::string& value, const OnComplete& onComplete) {
+    const Ordered* display = ArrayMember(GetCurrentDialog(), "display");
+    int result = ACTION_COMPLETED;
+    HandleDisplayActionsAll(display != nullptr && !display->empty() ? &(*display)[0] : nullptr,
+                            [&](int r) { result = r; });
+    if (result == ACTION_COMPLETED) {
+        if (currentState.inputVariableName) {
+            SetVariable(*currentState.inputVariableName, Ordered(value));
+        } else {
+            Log("The text prompt names no variable; the answer is not stored", LogType::Warning);
+        }
+    }
+    HandlePostActionResult(result, onComplete);
+}
+
+const Ordered* StoryParser::FindOption(int64_t choice) const {
+    const Ordered* display = ArrayMember(GetCurrentDialog(), "display");
+    if (display == nullptr) {
+        Log("WARNING : We tried to process choice on empty dialog", LogType::Log);
+        return nullptr;
+    }
+    auto it = std::find_if(display->begin(), display->end(),
+                           [&](const Ordered& element) { return Int(&element, "choice") == choice; });
+    if (it == display->end()) {
+        Log(fmt::format("WARNING : Choice {} choice do not exist in this dialog", choice), LogType::Log);
+        return nullptr;
+    }
+    return &*it;
+}
+
+void StoryParser::ProcessChoice(int64_t choice, const OnComplete& onComplete) {
+    const Ordered* option = FindOption(choice);
+    if (option == nullptr) {
+        return;
+    }
+    AddChoice(choice);
+    int result = ACTION_COMPLETED;
+    HandleDisplayActionsAll(option, [&](int r) { result = r; });
+    HandlePostActionResult(result, onComplete);
+}
+
+void StoryParser::ProcessInventory(int64_t choice, const OnComplete& onComplete) {
+    const Ordered* option = FindOption(choice);
+    if (option == nullptr) {
+        return;
+    }
+    std::optional<std::string> item = Text(option, "value");
+    int result = ACTION_COMPLETED;
+    HandleDisplayActionsAll(option, [&](int r) { result = r; });
+    if (item) {
+        AddInventory(*item);
+    } else {
+        Log(fmt::format("Item option {} has no \"value\"; nothing is added to the inventory", choice),
+            LogType::Warning);
+    }
+    HandlePostActionResult(result, onComplete);
+}
+
+void StoryParser::ProcessWear(const Ordered& assetData, const OnComplete& onComplete) {
+    if (const Ordered* avatar = ObjectMember(&assetData, "avatar")) {
+        (*assets)["avatar"] = *avatar;
+    }
+    if (const Ordered* boyfriends = ArrayMember(&assetData, "boyfriends")) {
+        (*assets)["boyfriends"] = *boyfriends;
+    }
+    HandlePostActionResult(ACTION_COMPLETED, onComplete);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Script actions
+
+void StoryParser::HandleDisplayActionsAll(const Ordered* display, const OnActionResult& onComplete) {
+    const Ordered* onclick = display == nullptr ? nullptr : Find(*display, "onclick");
+    if (onclick != nullptr && !onclick->is_array() && !onclick->is_null()) {
+        Log("Display element: \"onclick\" is not an array; it is ignored", LogType::Error);
+        onclick = nullptr;
+    }
+    if (onclick == nullptr || onclick->empty()) {
+        onComplete(ACTION_COMPLETED);
+        return;
+    }
+    int combined = ACTION_COMPLETED;
+    for (const Ordered& action : *onclick) {
+        HandleDisplayAction(action, [&](int result) {
+            if (combined == ACTION_COMPLETED) {
+                combined = result;
+            }
+        });
+    }
+    onComplete(combined);
+}
+
+void StoryParser::HandleDisplayAction(const Ordered& onclickObject, const OnActionResult& onComplete) {
+    std::optional<std::string> action = Text(&onclickObject, "action");
+    if (!action) {
+        return;
+    }
+    const Ordered* params = Find(onclickObject, "params");
+    if (*action == "store") {
+        ProcessStore(params);
+        onComplete(ACTION_COMPLETED);
+    } else if (*action == "goto") {
+        ProcessGoTo(params);
+        onComplete(ACTION_COMPLETED);
+    } else if (*action == "end") {
+        if (Equals(Text(params, "value"), "chapter")) {
+            ProcessChapterComplete();
+            onComplete(ACTION_CHAPTER_ENDED);
+        }
+    }
+}
+
+void StoryParser::HandlePostActionResult(int result, const OnComplete& onComplete) {
+    if (result == ACTION_COMPLETED) {
+        ProgressToNextDialog();
+        Parse();
+    }
+    if (onComplete) {
+        onComplete();
+    }
+}
+
+void StoryParser::ProcessStore(const Ordered* parameters) {
+    std::optional<std::string> kind = Text(parameters, "action");
+    if (!kind) {
+        return;
+    }
+    std::optional<std::string> key = Text(parameters, "key");
+    if (!key) {
+        if (*kind == "set" || *kind == "increment" || *kind == "decrement") {
+            Log(fmt::format("\"store\" action \"{}\" names no \"key\"; it is ignored", *kind),
+                LogType::Warning);
+        }
+        return;
+    }
+    if (*kind == "set") {
+        SetVariable(*key, Ordered(Text(parameters, "value").value_or("")));
+    } else if (*kind == "increment") {
+        SetVariable(*key, Ordered(SaturatingAdd(VariableAsInt(*key), Int(parameters, "value"))));
+    } else if (*kind == "decrement") {
+        int64_t amount = Int(parameters, "value");
+        int64_t negated =
+            amount == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -amount;
+        SetVariable(*key, Ordered(SaturatingAdd(VariableAsInt(*key), negated)));
+    }
+}
+
+void StoryParser::ProcessGoTo(const Ordered* parameters) {
+    std::optional<std::string> target = Text(parameters, "chapter");
+    std::optional<std::string> slug = GetCurrentChapterSlug();
+    if (!target || !slug || *target != *slug) {
+        Log("We need to change the chapter", LogType::Log);
+        return;
+    }
+    auto positionValue = [&](const char* key) -> Ordered {
+        const Ordered& v = MemberOrNull(parameters, key);
+        if (v.is_number() || v.is_string()) {
+            return v;
+        }
+        Log(fmt::format("\"goto\" action has no usable \"{}\"; 0 is used", key), LogType::Error);
+        return Ordered(0);
+    };
+    Ordered sequence = positionValue("sequence");
+    Ordered plan = positionValue("plan");
+    if (Json::AsText(MemberOrNull(currentProgress, "sequence_num")) != Json::AsText(sequence)) {
+        isCurrentSequenceChanged = true;
+    }
+    if (Json::AsText(MemberOrNull(currentProgress, "plan_num")) != Json::AsText(plan)) {
+        isCurrentPlanChanged = true;
+    }
+    (*currentProgress)["sequence_num"] = std::move(sequence);
+    (*currentProgress)["plan_num"] = std::move(plan);
+    (*currentProgress)["dialog_num"] = 0;
+    std::optional<std::string> actor = Text(parameters, "actor");
+    if (const Ordered* dialogs = ArrayMember(GetCurrentPlan(), "dialogs"); dialogs != nullptr && actor) {
+        int64_t index = 0;
+        for (const Ordered& dialog : *dialogs) {
+            if (Equals(Text(&dialog, "type"), *actor)) {
+                (*currentProgress)["dialog_num"] = index;
+            }
+            ++index;
+        }
+    }
+    isCurrentStateIsGoto = true;
+}
+
+void StoryParser::ProcessChapterComplete() {
+    (*currentProgress)["completed"] = 1;
+}
+
+void StoryParser::AddChoice(int64_t value) {
+    Ordered record = Ordered::object();
+    std::optional<std::string> slug = GetCurrentChapterSlug();
+    record["chapter"] = slug ? Ordered(*slug) : Ordered();
+    record["sequence"] = GetCurrentSequenceNumber();
+    record["plan"] = GetCurrentPlanNumber();
+    record["choice"] = value;
+    IndexChoiceRecord(record);
+    choices->push_back(std::move(record));
+}
+
+void StoryParser::AddInventory(const std::string& val) {
+    auto it = inputIndex.find(std::string_view("inventory"));
+    if (it == inputIndex.end()) {
+        SetVariable("inventory", Ordered::array({val}));
+        return;
+    }
+    Ordered& inventory = MembersOf(*inputs)[it->second].second;
+    if (inventory.is_array()) {
+        inventory.push_back(val);
+        return;
+    }
+    // A single item name kept as text is carried over; any other value cannot hold item names.
+    Ordered items = Ordered::array();
+    if (inventory.is_string()) {
+        items.push_back(inventory);
+    } else if (!inventory.is_null()) {
+        Log("The \"inventory\" variable is not an array and is replaced: " + Dump(inventory), LogType::Error);
+    }
+    items.push_back(val);
+    inventory = std::move(items);
+}
+
+void StoryParser::ProgressToNextDialog() {
+    if (isCurrentStateIsGoto) {
+        isCurrentStateIsGoto = false;
+        return;
+    }
+    isCurrentSequenceChanged = false;
+    isCurrentPlanChanged = false;
+    Ordered& progress = *currentProgress;
+    progress["dialog_num"] = SaturatingAdd(GetCurrentDialogNumber(), 1);
+    if (IsExistCurrentDialog()) {
+        return;
+    }
+    progress["dialog_num"] = 0;
+    progress["plan_num"] = SaturatingAdd(GetCurrentPlanNumber(), 1);
+    isCurrentPlanChanged = true;
+    if (IsExistCurrentPlan()) {
+        return;
+    }
+    progress["plan_num"] = 1;
+    progress["sequence_num"] = SaturatingAdd(GetCurrentSequenceNumber(), 1);
+    isCurrentSequenceChanged = true;
+    if (IsExistCurrentSequence()) {
+        return;
+    }
+    if (settings.enabledModeForceCompleted) {
+        progress["completed"] = 1;
+    }
+    static constexpr std::string_view message = "Out of plans/sequences, no end action encountered";
+    Log(message, LogType::Error);
+    Report(std::string(message) + "\n\n" + Dump(progress));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// History replay and saved state
+
+bool StoryParser::SamePosition(const Ordered& a, const Ordered& b) {
+    return ReadInt64(a, "sequence_num") == ReadInt64(b, "sequence_num") &&
+           ReadInt64(a, "plan_num") == ReadInt64(b, "plan_num") &&
+           ReadInt64(a, "dialog_num") == ReadInt64(b, "dialog_num");
+}
+
+std::vector<StoryViewState> StoryParser::FetchHistory() {
+    const Ordered saved = *currentProgress;
+    const Ordered savedInputs = *inputs;
+    const bool savedSequenceChanged = isCurrentSequenceChanged;
+    const bool savedPlanChanged = isCurrentPlanChanged;
+    const bool savedGoto = isCurrentStateIsGoto;
+
+    (*currentProgress)["sequence_num"] = 1;
+    (*currentProgress)["plan_num"] = 1;
+    (*currentProgress)["dialog_num"] = 0;
+    isCurrentStateIsGoto = false;
+    Parse();
+
+    const int64_t limit = settings.historyStepLimit > 0 ? settings.historyStepLimit
+                                                        : std::max<int64_t>(1000, 4 * CountDialogs());
+    isHistoryParsing = true;
+    std::vector<StoryViewState> history;
+    std::string failure;
+    while (!SamePosition(*currentProgress, saved)) {
+        if (!IsExistCurrentSequence()) {
+            failure = "the replay ran past the end of the script";
+            break;
+        }
+        if (static_cast<int64_t>(history.size()) >= limit) {
+            failure = fmt::format("it was not reached within {} steps", limit);
+            break;
+        }
+        const Ordered before = Ordered::array({MemberOrNull(currentProgress, "sequence_num"),
+                                               MemberOrNull(currentProgress, "plan_num"),
+                                               MemberOrNull(currentProgress, "dialog_num")});
+        history.push_back(currentState);
+        replayEditedDialog = nullptr;
+        ProcessTap(nullptr);
+        const Ordered after = Ordered::array({MemberOrNull(currentProgress, "sequence_num"),
+                                              MemberOrNull(currentProgress, "plan_num"),
+                                              MemberOrNull(currentProgress, "dialog_num")});
+        if (before == after && !SamePosition(*currentProgress, saved)) {
+            failure = "a step does not move on (an \"end\" action or a jump to itself)";
+            break;
+        }
+    }
+    isHistoryParsing = false;
+
+    // The saved step itself has not been answered yet: when the replay's reading narrowed it to a past
+    // pick (choice records do not name the dialog), give it back its options before it is read for play.
+    if (failure.empty() && replayEditedDialog != nullptr && replayEditedDialog == GetCurrentDialog()) {
+        (*replayEditedDialog)["display"] = std::move(replayEditedDisplay);
+    }
+    replayEditedDialog = nullptr;
+    replayEditedDisplay = Ordered();
+
+    if (!failure.empty()) {
+        Log(fmt::format(
+                "History replay stopped after {} steps: the saved position (sequence {}, plan {}, dialog "
+                "{}) cannot be reached, {}",
+                history.size(), Dump(MemberOrNull(&saved, "sequence_num")),
+                Dump(MemberOrNull(&saved, "plan_num")), Dump(MemberOrNull(&saved, "dialog_num")), failure),
+            LogType::Error);
+    }
+    // The replay runs the script's actions again; what it wrote is not the player's progress.
+    *currentProgress = saved;
+    *inputs = savedInputs;
+    RebuildInputIndex();
+    isCurrentSequenceChanged = savedSequenceChanged;
+    isCurrentPlanChanged = savedPlanChanged;
+    isCurrentStateIsGoto = savedGoto;
+    if (!history.empty() || !failure.empty()) {
+        Parse();
+    }
+    return history;
+}
+
+std::string StoryParser::BuildSavedJson(int leave) const {
+    std::string out = "{\"data\":{\"game_id\":";
+    out += std::to_string(gameId);
+    out += ",\"inputs\":";
+    out += Dump(*inputs);
+    out += ",\"choices\":";
+    out += Dump(*choices);
+    out += ",\"chapters\":[";
+    out += Dump(*currentProgress);
+    out += "]},\"leave\":";
+    out += std::to_string(leave);
+    out += '}';
+    return out;
+}
+
+void StoryParser::Log(std::string_view message, LogType logType) {
+    switch (logType) {
+        case LogType::Log:
+            Orvanta::Log::Info(message);
+            break;
+        case LogType::Warning:
+            Orvanta::Log::Warning(message);
+            break;
+        case LogType::Error:
+            Orvanta::Log::Error(message);
+            break;
+    }
+}
+
+void StoryParser::Report(const std::string& message) const {
+    if (settings.reporter) {
+        settings.reporter(message);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Variables
+
+const Ordered* StoryParser::FindVariable(std::string_view name) const {
+    auto it = inputIndex.find(name);
+    if (it == inputIndex.end()) {
+        return nullptr;
+    }
+    return &MembersOf(*inputs)[it->second].second;
+}
+
+void StoryParser::SetVariable(const std::string& name, Ordered value) {
+    Members& object = MembersOf(*inputs);
+    auto it = inputIndex.find(std::string_view(name));
+    if (it != inputIndex.end()) {
+        object[it->second].second = std::move(value);
+        return;
+    }
+    object.emplace_back(name, std::move(value));
+    inputIndex.emplace(name, object.size() - 1);
+    inputNamesHaveBrackets = inputNamesHaveBrackets || HasBrackets(name);
+}
+
+int64_t StoryParser::VariableAsInt(std::string_view name) const {
+    const Ordered* v = FindVariable(name);
+    return v == nullptr ? 0 : Json::AsInt64(*v).value_or(0);
+}
+
+std::string StoryParser::ValueText(const Ordered& value) {
+    if (value.is_string()) {
+        return value.get<std::string>();
+    }
+    if (value.is_null()) {
+        return {};
+    }
+    return Dump(value);
+}
+
+std::optional<std::string> StoryParser::ReplaceInputsData(const std::optional<std::string>& value) const {
+    if (!value || value->find('[') == std::string::npos) {
+        return value;
+    }
+    std::string text = *value;
+    const Members& object = MembersOf(*inputs);
+    if (inputNamesHaveBrackets) {
+        for (const auto& [name, v] : object) {
+            ReplaceAll(text, "[" + name + "]", ValueText(v));
+        }
+        return text;
+    }
+    // Same result as replacing every variable in order, but only the variables the text refers to are
+    // visited: repeatedly take the earliest variable (after the last one applied) whose reference occurs.
+    size_t next = 0;
+    while (next < object.size()) {
+        size_t best = std::string::npos;
+        for (size_t open = text.find('['); open != std::string::npos; open = text.find('[', open + 1)) {
+            size_t close = text.find(']', open + 1);
+            if (close == std::string::npos) {
+                break;
+            }
+            std::string_view name = std::string_view(text).substr(open + 1, close - open - 1);
+            if (name.find('[') != std::string_view::npos) {
+                continue;
+            }
+            auto it = inputIndex.find(name);
+            if (it != inputIndex.end() && it->second >= next && it->second < best) {
+                best = it->second;
+            }
+        }
+        if (best == std::string::npos) {
+            break;
+        }
+        ReplaceAll(text, "[" + object[best].first + "]", ValueText(object[best].second));
+        next = best + 1;
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Parse
+
+void StoryParser::Parse() {
+    // Parsing restarts from a fresh record each time the position had no dialog and was moved on; every
+    // such move goes forward through the script, so the loop ends at the latest past its end.
+    for (;;) {
+        currentState = StoryViewState{};
+        ParsePlanMode();
+        const Ordered* dialog = GetCurrentDialog();
+        if (dialog == nullptr && IsExistCurrentSequence()) {
+            ProgressToNextDialog();
+            continue;
+        }
+        ParseSceneElements();
+        if (GetCurrentDialog() == nullptr && IsExistCurrentSequence()) {
+            // Empty dialogs were passed over onto a position without a dialog.
+            ProgressToNextDialog();
+            continue;
+        }
+        break;
+    }
+    ParseBackground();
+    ParseTopBar();
+}
+
+void StoryParser::ParsePlanMode() {
+    const Ordered* plan = GetCurrentPlan();
+    std::optional<std::string> mode = Text(plan, "mode");
+    using PlanMode = StoryViewState::PlanMode;
+    currentState.mode = Equals(mode, "sms")     ? PlanMode::SMS
+                        : Equals(mode, "call")  ? PlanMode::Call
+                        : Equals(mode, "black") ? PlanMode::Black
+                                                : PlanMode::Default;
+    if (currentState.mode != PlanMode::SMS && currentState.mode != PlanMode::Call) {
+        return;
+    }
+    const Ordered* dialogs = ArrayMember(plan, "dialogs");
+    if (dialogs == nullptr) {
+        return;
+    }
+    for (const Ordered& dialog : *dialogs) {
+        if (Equals(Text(&dialog, "type"), "actor")) {
+            std::optional<std::string> name = Text(&dialog, "name");
+            currentState.phoneTitle = name;
+            currentState.phoneThumbnail = GetActorImage(name, "thumb");
+            currentState.phoneNumber = GetActorPhone(name);
+            return;
+        }
+    }
+}
+
+void StoryParser::ParseSceneElements() {
+    for (;;) {
+        Ordered* dialog = CurrentDialogMutable();
+        if (dialog == nullptr) {
+            // No dialog here: Parse moves on when a sequence exists; past the end of the script the record
+            // stays as it is.
+            return;
+        }
+        ApplyFiltersOnDialog(*dialog);
+        std::optional<std::string> type = Text(dialog, "type");
+        const Ordered* display = ArrayMember(dialog, "display");
+        const bool empty = display == nullptr || display->empty();
+        const bool skippable = Equals(type, "me") || Equals(type, "narrative") || Equals(type, "actor");
+        if (skippable && empty && settings.enabledModeSkipEmptyDialog) {
+            if (Equals(type, "actor")) {
+                if (Json::ReadBool(*dialog, "is_customisable")) {
+                    ParseCustomizableActor(*dialog, GetActorName(*dialog));
+                } else {
+                    currentState.AddActor(GetActorImage(*dialog), GetActorName(*dialog), -1);
+                }
+            }
+            Log("No dialog to show", LogType::Log);
+            ProgressToNextDialog();
+            continue;
+        }
+        if (Equals(type, "narrative")) {
+            ParseElementNarrative(*dialog);
+        } else if (Equals(type, "actor")) {
+            ParseElementActor(*dialog);
+        } else if (Equals(type, "voice")) {
+            ParseElementVoice(*dialog);
+        } else if (Equals(type, "me")) {
+            std::optional<std::string> emotion = Text(dialog, "emotion");
+            std::optional<std::string> appearance = Text(ObjectMember(dialog, "options"), "appearence");
+            currentState.emotion = IsBlank(emotion) ? "default" : *emotion;
+            currentState.appearance = IsBlank(appearance) ? "default" : *appearance;
+            const size_t count = display == nullptr ? 0 : display->size();
+            if (count == 1 && Find((*display)[0], "input") != nullptr) {
+                ParseElementInput(*Find((*display)[0], "input"));
+            } else if (count <= 1) {
+                ParseElementMe(*dialog);
+            } else if (!isHistoryParsing) {
+                ParseElementChoices(*display);
+            } else if (Ordered* picked = FilterDialogWithSelectedChoice(*dialog)) {
+                ParseElementMe(*picked);
+            }
+        } else if (Equals(type, "wear")) {
+            ParseElementWears(display == nullptr ? Ordered::array() : *display);
+        } else if (const Ordered* media = ObjectMember(dialog, "media")) {
+            std::optional<std::string> mediaType = Text(media, "type");
+            std::optional<std::string> name = Text(media, "name");
+            if (Equals(mediaType, "images")) {
+                ParseElementImage(*dialog);
+            } else if (Equals(mediaType, "sounds") || Equals(mediaType, "audios")) {
+                ParseElementSound(*dialog);
+            } else if (Equals(mediaType, "videos")) {
+                ParseElementVideo(*dialog);
+            } else if (Equals(mediaType, "unknown") && Equals(name, "vibrate")) {
+                ParseElementVibrate(*media);
+            } else if (Equals(mediaType, "unknown") && Equals(name, "shaking")) {
+                ParseElementShake(*media);
+            }
+        }
+        return;
+    }
+}
+
+void StoryParser::ParseBackground() {
+    if (const Ordered* sequence = GetCurrentSequence()) {
+        currentState.AddBackground(GetBackgroundImage(*sequence));
+    }
+}
+
+void StoryParser::ParseTopBar() {
+    if (topBar == nullptr) {
+        return;
+    }
+    currentState.phoneTitle = Text(topBar, "title");
+    currentState.phoneThumbnail = Text(topBar, "thumb");
+    currentState.phoneSubtitle = Text(topBar, "subtitle");
+}
+
+void StoryParser::ApplyFiltersOnDialog(Ordered& dialog) {
+    Ordered* display = dialog.is_object() ? Find(dialog, "display") : nullptr;
+    if (display == nullptr || display->is_null()) {
+        return;
+    }
+    if (!display->is_array()) {
+        Log("Dialog \"display\" is not an array; the dialog shows nothing: " + Dump(*display).substr(0, 200),
+            LogType::Error);
+        return;
+    }
+    Ordered kept = Ordered::array();
+    for (Ordered& element : *display) {
+        const Ordered* condition = ObjectMember(&element, "condition");
+        std::optional<std::string> type = Text(condition, "type");
+        bool keep = true;
+        if (type) {
+            const Ordered& params = MemberOrNull(condition, "params");
+            if (*type == "choice") {
+                keep = IsChoiceValidateCondition(params);
+            } else if (*type == "compare") {
+                keep = IsCompareValidate(params);
+            }
+        }
+        if (keep) {
+            kept.push_back(std::move(element));
+        }
+    }
+    *display = kept.empty() ? Ordered() : std::move(kept);
+}
+
+bool StoryParser::IsChoiceValidateCondition(const Ordered& parameters) const {
+    PlanKey key{Text(&parameters, "chapter"), Int(&parameters, "sequence"), Int(&parameters, "plan")};
+    auto it = choiceIndex.find(key);
+    if (it == choiceIndex.end()) {
+        return false;
+    }
+    const int64_t choice = Int(&parameters, "choice");
+    return std::find(it->second.begin(), it->second.end(), choice) != it->second.end();
+}
+
+bool StoryParser::IsCompareValidate(const Ordered& parameters) const {
+    std::optional<std::string> key = Text(&parameters, "key");
+    const int64_t a = key ? VariableAsInt(*key) : 0;
+    const int64_t b = Int(&parameters, "value");
+    std::optional<std::string> comparator = Text(&parameters, "comparator");
+    if (!comparator) {
+        return false;
+    }
+    if (*comparator == "=") {
+        return a == b;
+    }
+    if (*comparator == "<") {
+        return a < b;
+    }
+    if (*comparator == "<=") {
+        return a <= b;
+    }
+    if (*comparator == ">") {
+        return a > b;
+    }
+    if (*comparator == ">=") {
+        return a >= b;
+    }
+    return false;
+}
+
+Ordered* StoryParser::FilterDialogWithSelectedChoice(Ordered& dialog) {
+    Ordered* display = dialog.is_object() ? Find(dialog, "display") : nullptr;
+    if (display == nullptr || !display->is_array()) {
+        return nullptr;
+    }
+    PlanKey key{Text(currentProgress, "chapter_slug"), GetCurrentSequenceNumber(), GetCurrentPlanNumber()};
+    auto it = choiceIndex.find(key);
+    if (it == choiceIndex.end()) {
+        return nullptr;
+    }
+    for (int64_t picked : it->second) {
+        for (Ordered& element : *display) {
+            if (Int(&element, "choice") == picked) {
+                Ordered only = Ordered::array({element});
+                replayEditedDialog = &dialog;
+                replayEditedDisplay = std::move(*display);
+                *display = std::move(only);
+                return &dialog;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Element readers
+
+namespace {
+const Ordered* FirstElement(const Ordered& dialog) {
+    const Ordered* display = ArrayMember(&dialog, "display");
+    return display == nullptr || display->empty() ? nullptr : &(*display)[0];
+}
+}  // namespace
+
+void StoryParser::ParseElementNarrative(const Ordered& dialog) {
+    currentState.bubbleType = StoryViewState::BubbleType::Narrative;
+    currentState.bubbleText = ReplaceInputsData(Text(FirstElement(dialog), "text"));
+}
+
+void StoryParser::ParseElementActor(const Ordered& dialog) {
+    currentState.bubbleType = StoryViewState::BubbleType::Actor;
+    std::optional<std::string> name = GetActorName(dialog);
+    if (Equals(name, "[username]")) {
+        name = GetUsername();
+    }
+    if (Json::ReadBool(dialog, "is_customisable")) {
+        ParseCustomizableActor(dialog, name);
+    } else {
+        currentState.AddActor(GetActorImage(dialog), name, -1);
+    }
+    currentState.bubbleHeader = name;
+    currentState.bubbleText = ReplaceInputsData(Text(FirstElement(dialog), "text"));
+}
+
+void StoryParser::ParseElementVoice(const Ordered& dialog) {
+    currentState.bubbleType = StoryViewState::BubbleType::Actor;
+    currentState.bubbleHeader = GetActorName(dialog);
+    currentState.bubbleText = ReplaceInputsData(Text(FirstElement(dialog), "text"));
+}
+
+void StoryParser::ParseElementMe(const Ordered& dialog) {
+    const bool thought = Equals(Text(ObjectMember(&dialog, "options"), "display"), "thoughts");
+    currentState.bubbleType =
+        thought ? StoryViewState::BubbleType::MeThoughts : StoryViewState::BubbleType::Me;
+    std::optional<std::string> name = GetActorName(dialog);
+    currentState.bubbleHeader = IsBlank(name) ? GetUsername() : name;
+    currentState.bubbleText = ReplaceInputsData(Text(FirstElement(dialog), "text"));
+}
+
+void StoryParser::ParseElementInput(const Ordered& input) {
+    currentState.bubbleType = StoryViewState::BubbleType::InputDialog;
+    currentState.inputLabel = Text(&input, "label");
+    currentState.inputVariableName = Text(&input, "name");
+    currentState.inputDefaultValue = Text(&input, "default");
+}
+
+int64_t StoryParser::ElementPrice(const Ordered* element) {
+    const Ordered* onclick = ArrayMember(element, "onclick");
+    int64_t price = 0;
+    if (onclick != nullptr) {
+        for (const Ordered& action : *onclick) {
+            if (Equals(Text(&action, "action"), "purchase")) {
+                price = SaturatingAdd(price, Int(ObjectMember(&action, "params"), "value"));
+            }
+        }
+    }
+    return price;
+}
+
+void StoryParser::ParseElementChoices(const Ordered& displays) {
+    using BubbleType = StoryViewState::BubbleType;
+    currentState.bubbleType = BubbleType::ChoicesNormal;
+    std::vector<StoryViewState::ChoiceBubble> options;
+    options.reserve(displays.size());
+    for (const Ordered& element : displays) {
+        StoryViewState::ChoiceBubble option;
+        option.text = Text(&element, "text");
+        option.choice = ClampInt32(Int(&element, "choice"));
+        option.price = ClampInt32(ElementPrice(&element));
+        option.value = Text(&element, "value");
+        option.file = Text(&element, "file");
+        std::optional<std::string> type = Text(&element, "type");
+        if (Equals(type, "direction")) {
+            currentState.bubbleType = BubbleType::ChoicesDirections;
+        } else if (Equals(type, "inventory")) {
+            currentState.bubbleType = BubbleType::ChoicesInventory;
+        }
+        options.push_back(std::move(option));
+    }
+    currentState.choices = std::move(options);
+}
+
+void StoryParser::ParseElementWears(const Ordered& displays) {
+    currentState.bubbleType = StoryViewState::BubbleType::ChoicesWear;
+    std::vector<StoryViewState::ChoiceWear> categories;
+    for (const Ordered& element : displays) {
+        StoryViewState::ChoiceWear category;
+        category.title = Text(&element, "title");
+        category.options = MemberOrNull(&element, "options");
+        if (const Ordered* items = ArrayMember(&element, "items")) {
+            for (const Ordered& item : *items) {
+                StoryViewState::ChoiceWearItem piece;
+                piece.id = ClampInt32(Int(&item, "id"));
+                piece.variant = Text(&item, "variant");
+                piece.currencyType = Text(&item, "currency");
+                piece.cost = ClampInt32(Int(&item, "amount"));
+                piece.image = GetObjectImage(item);
+                category.choices.push_back(std::move(piece));
+            }
+        }
+        categories.push_back(std::move(category));
+    }
+    currentState.wearChoices = std::move(categories);
+}
+
+namespace {
+void FillCollection(StoryViewState& state, const Ordered& dialog, StoryViewState::BubbleType type,
+                    int64_t price) {
+    const Ordered* params = ObjectMember(ObjectMember(&dialog, "media"), "params");
+    state.bubbleType = type;
+    state.collectionFile = Text(params, "file");
+    state.collectionToken = Text(params, "token");
+    state.collectionPrice = static_cast<int32_t>(
+        std::clamp<int64_t>(price, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+std::vector<int32_t> Milliseconds(const Ordered& media) {
+    std::vector<int32_t> out;
+    if (const Ordered* list = ArrayMember(ObjectMember(&media, "params"), "milliseconds")) {
+        for (const Ordered& v : *list) {
+            if (auto ms = Json::AsInt64(v)) {
+                out.push_back(static_cast<int32_t>(std::clamp<int64_t>(
+                    *ms, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
+            }
+        }
+    }
+    return out;
+}
+}  // namespace
+
+void StoryParser::ParseElementImage(const Ordered& dialog) {
+    FillCollection(currentState, dialog, StoryViewState::BubbleType::CollectionImage,
+                   ElementPrice(FirstElement(dialog)));
+}
+
+void StoryParser::ParseElementSound(const Ordered& dialog) {
+    FillCollection(currentState, dialog, StoryViewState::BubbleType::CollectioAudio,
+                   ElementPrice(FirstElement(dialog)));
+}
+
+void StoryParser::ParseElementVideo(const Ordered& dialog) {
+    FillCollection(currentState, dialog, StoryViewState::BubbleType::CollectionVideo,
+                   ElementPrice(FirstElement(dialog)));
+}
+
+void StoryParser::ParseElementVibrate(const Ordered& media) {
+    currentState.bubbleType = StoryViewState::BubbleType::Vibrations;
+    currentState.vibrations = Milliseconds(media);
+}
+
+void StoryParser::ParseElementShake(const Ordered& media) {
+    currentState.bubbleType = StoryViewState::BubbleType::Shaking;
+    currentState.vibrations = Milliseconds(media);
+}
+
+namespace {
+// The layers of a dressed character: the outfit's pictures in order, then "path_root" + the face picture.
+std::vector<std::string> Layers(const Ordered& asset, const char* outfitsKey, const std::string& outfit,
+                                const std::optional<std::string>& emotion) {
+    std::vector<std::string> layers;
+    if (const Ordered* pictures = ArrayMember(ObjectMember(&asset, outfitsKey), outfit)) {
+        for (const Ordered& picture : *pictures) {
+            if (auto address = Json::AsText(picture)) {
+                layers.push_back(std::move(*address));
+            }
+        }
+    }
+    std::string face = Text(&asset, "path_root").value_or("");
+    if (emotion) {
+        face += Text(ObjectMember(&asset, "files"), *emotion).value_or("");
+    }
+    layers.push_back(std::move(face));
+    return layers;
+}
+}  // namespace
+
+void StoryParser::ParseCustomizableActor(const Ordered& dialog, const std::optional<std::string>& name) {
+    const int64_t id = Int(&dialog, "id");
+    std::optional<std::string> outfit = Text(ObjectMember(&dialog, "options"), "appearence");
+    const std::string outfitName = IsBlank(outfit) ? "default" : *outfit;
+    const Ordered* boyfriends = ArrayMember(assets, "boyfriends");
+    if (boyfriends == nullptr) {
+        return;
+    }
+    for (const Ordered& entry : *boyfriends) {
+        const Ordered* asset = ObjectMember(&entry, "asset");
+        if (Int(&entry, "id") != id || ObjectMember(asset, "appearences") == nullptr) {
+            continue;
+        }
+        currentState.AddCustomizableActor(
+            ClampInt32(id), name, Layers(*asset, "appearences", outfitName, Text(&dialog, "emotion")));
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Catalogue look-ups
+
+std::optional<std::string> StoryParser::GetActorName(const Ordered& dialog) {
+    std::optional<std::string> surname = Text(ObjectMember(&dialog, "options"), "surname");
+    return IsBlank(surname) ? Text(&dialog, "name") : surname;
+}
+
+std::optional<std::string> StoryParser::GetActorImage(const Ordered& dialog) const {
+    return GetAssetImage("actors", Text(&dialog, "id"), Text(&dialog, "emotion"), "stay", "id");
+}
+
+std::optional<std::string> StoryParser::GetActorImage(const std::optional<std::string>& title,
+                                                      std::string_view variant) const {
+    const Ordered* actors = ArrayMember(assets, "actors");
+    if (actors == nullptr || !title) {
+        return std::nullopt;
+    }
+    for (const Ordered& entry : *actors) {
+        if (!Equals(Text(&entry, "title"), *title)) {
+            continue;
+        }
+        const Ordered* asset = ObjectMember(&entry, "asset");
+        std::string address = Text(asset, "path_root").value_or("");
+        if (const Ordered* files = ArrayMember(asset, "files")) {
+            for (const Ordered& file : *files) {
+                if (Equals(Text(&file, "key"), variant)) {
+                    address += Text(&file, "url").value_or("");
+                    break;
+                }
+            }
+        }
+        return address;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> StoryParser::GetActorPhone(const std::optional<std::string>& title) const {
+    const Ordered* actors = ArrayMember(assets, "actors");
+    if (actors == nullptr || !title) {
+        return std::nullopt;
+    }
+    for (const Ordered& entry : *actors) {
+        if (Equals(Text(&entry, "title"), *title)) {
+            return Text(&entry, "phone");
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> StoryParser::GetBackgroundImage(const Ordered& sequence) const {
+    return GetAssetImage("backgrounds", Text(&sequence, "title"), Text(&sequence, "variant"), "day", "title");
+}
+
+std::optional<std::string> StoryParser::GetObjectImage(const Ordered& item) const {
+    return GetAssetImage("objects", Text(&item, "id"), Text(&item, "variant"), "default", "id");
+}
+
+std::optional<std::string> StoryParser::GetAssetImage(std::string_view assetType,
+                                                      const std::optional<std::string>& id,
+                                                      const std::optional<std::string>& variant,
+                                                      std::string_view variantFallback,
+                                                      std::string_view key) const {
+    const Ordered* entries = ArrayMember(assets, assetType);
+    if (entries == nullptr || !id) {
+        return std::nullopt;
+    }
+    for (const Ordered& entry : *entries) {
+        const Ordered* asset = ObjectMember(&entry, "asset");
+        const Ordered* files = ArrayMember(asset, "files");
+        if (files == nullptr || !Equals(Text(&entry, key), *id)) {
+            continue;
+        }
+        std::string address = Text(asset, "path_root").value_or("");
+        std::optional<std::string> fallback;
+        for (const Ordered& file : *files) {
+            std::optional<std::string> fileKey = Text(&file, "key");
+            if (variant && Equals(fileKey, *variant)) {
+                return address + Text(&file, "url").value_or("");
+            }
+            if (Equals(fileKey, variantFallback)) {
+                fallback = Text(&file, "url").value_or("");
+            }
+        }
+        return fallback ? address + *fallback : address;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> StoryParser::GetAvatarImage(const std::string& emotion,
+                                                                    const std::string& appearance) const {
+    const Ordered* asset = ObjectMember(ObjectMember(assets, "avatar"), "asset");
+    if (asset == nullptr) {
+        return std::nullopt;
+    }
+    return Layers(*asset, "appearence", appearance, emotion);
+}
+
+std::vector<std::string> StoryParser::GetAllImageAssets() const {
+    std::vector<std::string> addresses;
+    for (const char* type : {"backgrounds", "actors", "objects"}) {
+        const Ordered* entries = ArrayMember(assets, type);
+        if (entries == nullptr) {
+            continue;
+        }
+        for (const Ordered& entry : *entries) {
+            const Ordered* asset = ObjectMember(&entry, "asset");
+            const Ordered* files = ArrayMember(asset, "files");
+            if (files == nullptr) {
+                continue;
+            }
+            const std::string root = Text(asset, "path_root").value_or("");
+            for (const Ordered& file : *files) {
+                addresses.push_back(root + Text(&file, "url").value_or(""));
+            }
+        }
+    }
+    return addresses;
+}
+
+}  // namespace Orvanta::Story

@@ -1,0 +1,161 @@
+// Runs orvanta-story over fixture documents and compares its output with the expected JSON Lines exactly:
+// other tools and continuous integration of story content read this format.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+// Runs the tool with `args` (no shell), collecting standard output and standard error.
+ToolRun RunTool(const std::vector<std::string>& args) {
+    int out[2];
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return {};
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        close(out[0]);
+        close(err[0]);
+        std::vector<char*> argv{const_cast<char*>(ORVANTA_STORY_TOOL)};
+        for (const auto& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    ToolRun run;
+    // Standard error is small; read standard output first, then standard error.
+    run.out = ReadAll(out[0]);
+    run.err = ReadAll(err[0]);
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Fixture(const std::string& name) {
+    return std::string(ORVANTA_STORY_FIXTURES) + "/" + name;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> ExpectedLines(const std::string& name) {
+    std::ifstream in(Fixture(name));
+    EXPECT_TRUE(in) << "missing expected output " << name;
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return Lines(buffer.str());
+}
+
+struct PlayCase {
+    const char* document;
+    std::vector<std::string> actions;
+    const char* expected;
+};
+
+TEST(OrvantaStoryPlay, PrintsExactlyTheExpectedLines) {
+    const std::vector<PlayCase> cases{
+        {"chapter.json",
+         {"tap", "tap", "input=Zed", "choice=1", "tap", "tap", "tap", "tap", "tap", "tap", "tap",
+          "inventory=2", "wear=" + Fixture("wardrobe-answer.json"), "tap", "save=0", "assets"},
+         "chapter.expected.jsonl"},
+        {"resume.json", {"history", "choice=2", "save=1"}, "resume.expected.jsonl"},
+        {"broken.json", {"tap", "choice=1", "save=0"}, "broken.expected.jsonl"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"play", Fixture(c.document)};
+        args.insert(args.end(), c.actions.begin(), c.actions.end());
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 0) << c.document << ": " << run.err;
+        EXPECT_EQ(run.err, "") << c.document;
+        const auto actual = Lines(run.out);
+        const auto expected = ExpectedLines(c.expected);
+        ASSERT_EQ(actual.size(), expected.size()) << c.document << "\n" << run.out;
+        for (size_t i = 0; i < actual.size(); ++i) {
+            EXPECT_EQ(actual[i], expected[i]) << c.document << " line " << i + 1;
+        }
+    }
+}
+
+TEST(OrvantaStoryPlay, ExitCodesAndMessages) {
+    const std::string bad = testing::TempDir() + "/orvanta-story-bad.json";
+    std::ofstream(bad) << "{\"scenario\": [1,\n 2,, 3]}";
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* inStderr;
+    };
+    const std::vector<Case> cases{
+        {{"play", Fixture("chapter.json"), "jump"}, 2, "unknown action"},
+        {{"play", Fixture("chapter.json"), "choice=two"}, 2, "whole number"},
+        {{"play", Fixture("chapter.json"), "save=3"}, 2, "LEAVE is 0 or 1"},
+        {{"play"}, 2, "FILE is required"},
+        {{"frobnicate"}, 2, ""},
+        {{"play", Fixture("missing.json")}, 1, "missing.json: cannot be read"},
+        {{"play", bad}, 1, "line 2, column 4"},
+        {{"play", Fixture("chapter.json"), "wear=" + Fixture("missing.json")},
+         1,
+         "missing.json: cannot be read"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back() << ": " << run.err;
+        EXPECT_NE(run.err.find(c.inStderr), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << "nothing is played after an error";
+    }
+    EXPECT_NE(RunTool({"play", bad}).err.find(bad), std::string::npos);
+}
+
+TEST(OrvantaStoryLint, ReportsFindingsAndFailsOnErrors) {
+    const ToolRun clean = RunTool({"lint", Fixture("resume.json")});
+    EXPECT_EQ(clean.exitCode, 0) << clean.out;
+    EXPECT_EQ(clean.out, "");
+    const ToolRun broken = RunTool({"lint", Fixture("broken.json")});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_EQ(
+        Lines(broken.out),
+        (std::vector<std::string>{
+            R"(error: sequence 1: background "Void" is not in the catalogue ("assets"."backgrounds"))",
+            R"(error: sequence 1, plan 1, dialog 0: "display" is not an array; the step shows nothing)",
+            R"(warning: sequence 1, plan 1, dialog 1: variable "ghost" is read but never set in this chapter )"
+            R"(or the player's variables)"}));
+}
+
+}  // namespace
