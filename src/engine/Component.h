@@ -1,0 +1,115 @@
+#pragma once
+// Behaviour attached to a scene object.
+//
+// Lifecycle (all on the main thread, each hook at most as listed):
+//   Awake       once, the first time the object is active in the hierarchy with this component attached
+//               (at AddComponent / Instantiate when it already is, otherwise at activation).
+//   OnEnable    after Awake, and each time the component becomes enabled while its object is active in the
+//               hierarchy (SetEnabled(true), the object or an ancestor activated, re-parented under an
+//               active parent).
+//   Start       once, in the update phase of the frame in which the component is first found enabled and
+//               active, before its first Update.
+//   Update      every frame while enabled and active in the hierarchy.
+//   OnDisable   when it stops being enabled-and-active, and before OnDestroy.
+//   OnDestroy   when the component or its object is freed (end of frame after Destroy), if Awake ran.
+//   OnApplicationPause(bool), OnApplicationFocus(bool): for enabled and active components when the
+//               platform reports it (World::SetApplicationPaused / SetApplicationFocus).
+// An exception escaping a hook is logged and the world carries on.
+//
+// Copies (`World::Instantiate`): every component implements Clone(), most simply by deriving from
+// `Cloneable<MyComponent>` (or `Cloneable<MyComponent, MyBase>`) which copy-constructs. Fields that refer
+// to other objects or components must be `Handle<T>`s (never raw pointers) and must be listed in
+// VisitReferences(); handles that point into the copied subtree are then remapped to the copies, handles
+// that point outside it are kept. Raw pointers and other state copy as the copy constructor copies them.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Object.h"
+#include "engine/SceneObject.h"
+
+namespace Orvanta::Engine {
+
+// Sees every object reference of a component (see Component::VisitReferences).
+class ReferenceVisitor {
+public:
+    virtual ~ReferenceVisitor() = default;
+
+    template <class T>
+    void operator()(Handle<T>& handle) {
+        Visit(handle.id_);
+    }
+    template <class T>
+    void operator()(std::vector<Handle<T>>& handles) {
+        for (auto& h : handles) {
+            Visit(h.id_);
+        }
+    }
+
+protected:
+    virtual void Visit(ObjectId& id) = 0;
+};
+
+class Component : public Object {
+public:
+    Component() = default;
+    // Copies only the enabled flag; the copy is detached and has run no lifecycle hook.
+    Component(const Component& other);
+    Component& operator=(const Component&) = delete;
+    ~Component() override;
+
+    // The object this component is attached to (always set once AddComponent returned).
+    SceneObject& GetSceneObject() const { return *object_; }
+    const std::string& Name() const { return object_->Name(); }
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    // OnEnable has run and OnDisable has not run since: enabled, awake and active in the hierarchy.
+    bool IsActiveAndEnabled() const { return on_; }
+
+    template <class T>
+    T* GetComponent() const {
+        return object_->GetComponent<T>();
+    }
+
+    // A detached copy of this component (same dynamic type) for Instantiate.
+    virtual std::unique_ptr<Component> Clone() const = 0;
+    // Lists every Handle field: `visit(target_); visit(items_);`. Base classes' references included.
+    virtual void VisitReferences(ReferenceVisitor& visit) { (void)visit; }
+
+protected:
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool paused) { (void)paused; }
+    virtual void OnApplicationFocus(bool focused) { (void)focused; }
+
+private:
+    friend class World;
+    friend struct WorldImpl;
+    friend class SceneObject;
+    friend struct WorldAccess;
+
+    SceneObject* object_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool on_ = false;
+    bool started_ = false;
+};
+
+// Gives a component its Clone() by copy construction: `class Fader : public Cloneable<Fader> { ... };`
+// For a deeper hierarchy: `class BookScreen : public Cloneable<BookScreen, ScreenBase> { ... };`
+template <class Derived, class Base = Component>
+class Cloneable : public Base {
+public:
+    using Base::Base;
+    std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+}  // namespace Orvanta::Engine

@@ -1,0 +1,659 @@
+#include "engine/World.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <typeinfo>
+#include <unordered_map>
+
+#include "engine/WorldState.h"
+#include "json/Log.h"
+
+namespace Orvanta::Engine {
+
+namespace {
+
+struct Hook {
+    HookId id;
+    Phase phase;
+    std::function<void()> call;
+};
+
+struct State {
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    Clock clock;
+    Phase phase = Phase::None;
+    std::vector<Hook> hooks;
+    HookId nextHook = 1;
+    std::vector<ObjectId> pendingDestroy;
+    bool ticking = false;
+};
+
+// Never destroyed: objects freed during static destruction would reach schedulers already gone.
+State& S() {
+    static State* state = new State();
+    return *state;
+}
+
+template <class Fn>
+void Guarded(const Component& c, const char* hook, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Log::Error("{}.{} on '{}' failed: {}", ShortTypeName(typeid(c)), hook, c.GetSceneObject().Path(),
+                   e.what());
+    } catch (...) {
+        Log::Error("{}.{} on '{}' failed", ShortTypeName(typeid(c)), hook, c.GetSceneObject().Path());
+    }
+}
+
+void CollectComponents(SceneObject& root, std::vector<Handle<Component>>& out) {
+    for (size_t i = 0; i < root.ComponentCount(); ++i) {
+        out.emplace_back(root.ComponentAt(i));
+    }
+    for (size_t i = 0; i < root.ChildCount(); ++i) {
+        CollectComponents(*root.Child(i), out);
+    }
+}
+
+void CollectObjects(SceneObject& root, std::vector<Object*>& out) {
+    out.push_back(&root);
+    for (size_t i = 0; i < root.ComponentCount(); ++i) {
+        out.push_back(root.ComponentAt(i));
+    }
+    for (size_t i = 0; i < root.ChildCount(); ++i) {
+        CollectObjects(*root.Child(i), out);
+    }
+}
+
+void MarkForDestroy(Object& o) {
+    if (o.IsPendingDestroy()) {
+        return;
+    }
+    WorldAccess::SetPendingDestroy(o);
+    if (WorldAccess::OwnsAsyncWork(o)) {
+        WorldState::EndOwnedWork(o.Id());
+    }
+}
+
+std::vector<std::unique_ptr<SceneObject>>& SiblingsOf(SceneObject* parent);
+
+void Insert(std::unique_ptr<SceneObject> object, SceneObject* parent, int siblingIndex) {
+    auto& list = SiblingsOf(parent);
+    size_t at = siblingIndex < 0 || static_cast<size_t>(siblingIndex) > list.size()
+                    ? list.size()
+                    : static_cast<size_t>(siblingIndex);
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(object));
+}
+
+}  // namespace
+
+// The world's half of the object model; SceneObject and Component are friends of World.
+struct WorldImpl {
+    static std::vector<std::unique_ptr<SceneObject>>& Children(SceneObject* parent) {
+        return parent ? parent->children_ : S().roots;
+    }
+    static std::unique_ptr<SceneObject> NewObject(std::string name, SceneObject* parent) {
+        return std::unique_ptr<SceneObject>(new SceneObject(std::move(name), parent));
+    }
+    static void SetParentPointer(SceneObject& o, SceneObject* parent) { o.parent_ = parent; }
+
+    static void Sync(Component& c) {
+        if (c.IsPendingDestroy() || !c.object_ || c.object_->IsPendingDestroy()) {
+            return;
+        }
+        SceneObject& o = *c.object_;
+        if (!o.ActiveInHierarchy()) {
+            if (c.on_) {
+                c.on_ = false;
+                Guarded(c, "OnDisable", [&] { c.OnDisable(); });
+            }
+            return;
+        }
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            Guarded(c, "Awake", [&] { c.Awake(); });
+            if (c.IsPendingDestroy() || !o.ActiveInHierarchy()) {
+                return;
+            }
+        }
+        if (c.enabled_ && !c.on_) {
+            c.on_ = true;
+            Guarded(c, "OnEnable", [&] { c.OnEnable(); });
+        } else if (!c.enabled_ && c.on_) {
+            c.on_ = false;
+            Guarded(c, "OnDisable", [&] { c.OnDisable(); });
+        }
+    }
+
+    static void EndLifecycle(Component& c) {
+        if (c.on_) {
+            c.on_ = false;
+            Guarded(c, "OnDisable", [&] { c.OnDisable(); });
+        }
+        if (c.awoken_) {
+            c.awoken_ = false;
+            Guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
+        }
+    }
+
+    // Runs OnDisable/OnDestroy for the subtree, then frees it.
+    static void Free(Object& object) {
+        if (auto* component = dynamic_cast<Component*>(&object)) {
+            Handle<Component> h(component);
+            EndLifecycle(*component);
+            if (Component* c = h.Get()) {
+                auto& list = c->object_->components_;
+                auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
+                if (it != list.end()) {
+                    std::unique_ptr<Component> doomed = std::move(*it);
+                    list.erase(it);
+                }
+            }
+            return;
+        }
+        auto* sceneObject = dynamic_cast<SceneObject*>(&object);
+        if (!sceneObject) {
+            return;
+        }
+        Handle<SceneObject> h(sceneObject);
+        std::vector<Handle<Component>> components;
+        CollectComponents(*sceneObject, components);
+        for (auto& ch : components) {
+            if (Component* c = ch.Get()) {
+                EndLifecycle(*c);
+            }
+        }
+        if (SceneObject* o = h.Get()) {
+            auto& list = Children(o->parent_);
+            auto it = std::find_if(list.begin(), list.end(), [o](const auto& p) { return p.get() == o; });
+            if (it != list.end()) {
+                std::unique_ptr<SceneObject> doomed = std::move(*it);
+                list.erase(it);
+            }
+        }
+    }
+
+    static std::unique_ptr<SceneObject> CopyTree(const SceneObject& source,
+                                                 std::unordered_map<ObjectId, Object*, ObjectIdHash>& map,
+                                                 std::vector<Component*>& clones) {
+        auto copy = NewObject(source.name_, nullptr);
+        copy->tag_ = source.tag_;
+        copy->activeSelf_ = source.activeSelf_;
+        map[source.Id()] = copy.get();
+        for (const auto& c : source.components_) {
+            if (c->IsPendingDestroy()) {
+                continue;
+            }
+            std::unique_ptr<Component> clone = c->Clone();
+            if (!clone || typeid(*clone) != typeid(*c)) {
+                Log::Error("{} on '{}' cannot be copied: its Clone() must return a {}",
+                           ShortTypeName(typeid(*c)), source.Path(), ShortTypeName(typeid(*c)));
+                continue;
+            }
+            clone->object_ = copy.get();
+            map[c->Id()] = clone.get();
+            clones.push_back(clone.get());
+            copy->components_.push_back(std::move(clone));
+        }
+        for (const auto& child : source.children_) {
+            if (child->IsPendingDestroy()) {
+                continue;
+            }
+            auto childCopy = CopyTree(*child, map, clones);
+            childCopy->parent_ = copy.get();
+            copy->children_.push_back(std::move(childCopy));
+        }
+        return copy;
+    }
+
+    static void CollectOn(SceneObject& root, std::vector<Handle<Component>>& out) {
+        root.Walk(Inactive::Exclude, [&](SceneObject& o) {
+            for (const auto& c : o.components_) {
+                if (c->on_ && !c->IsPendingDestroy()) {
+                    out.emplace_back(c.get());
+                }
+            }
+            return true;
+        });
+    }
+
+    static void UpdateComponents() {
+        std::vector<Handle<Component>> list;
+        for (size_t i = 0; i < S().roots.size(); ++i) {
+            CollectOn(*S().roots[i], list);
+        }
+        for (auto& h : list) {
+            Component* c = h.Get();
+            if (c && c->on_ && !c->started_ && !c->IsPendingDestroy()) {
+                c->started_ = true;
+                Guarded(*c, "Start", [&] { c->Start(); });
+            }
+        }
+        for (auto& h : list) {
+            Component* c = h.Get();
+            if (c && c->on_ && c->started_ && !c->IsPendingDestroy()) {
+                Guarded(*c, "Update", [&] { c->Update(); });
+            }
+        }
+    }
+
+    template <class Fn>
+    static void ForEachOn(Fn&& fn) {
+        std::vector<Handle<Component>> list;
+        for (size_t i = 0; i < S().roots.size(); ++i) {
+            CollectOn(*S().roots[i], list);
+        }
+        for (auto& h : list) {
+            Component* c = h.Get();
+            if (c && c->on_ && !c->IsPendingDestroy()) {
+                fn(*c);
+            }
+        }
+    }
+
+    static void Pause(Component& c, bool paused) {
+        Guarded(c, "OnApplicationPause", [&] { c.OnApplicationPause(paused); });
+    }
+    static void Focus(Component& c, bool focused) {
+        Guarded(c, "OnApplicationFocus", [&] { c.OnApplicationFocus(focused); });
+    }
+};
+
+namespace {
+
+std::vector<std::unique_ptr<SceneObject>>& SiblingsOf(SceneObject* parent) {
+    return WorldImpl::Children(parent);
+}
+
+void RunHooks(Phase phase) {
+    S().phase = phase;
+    std::vector<Hook> hooks;
+    for (const auto& h : S().hooks) {
+        if (h.phase == phase) {
+            hooks.push_back(h);
+        }
+    }
+    for (auto& h : hooks) {
+        bool stillThere =
+            std::any_of(S().hooks.begin(), S().hooks.end(), [&](const Hook& x) { return x.id == h.id; });
+        if (!stillThere) {
+            continue;
+        }
+        try {
+            h.call();
+        } catch (const std::exception& e) {
+            Log::Error("A {} hook failed: {}", PhaseName(phase), e.what());
+        } catch (...) {
+            Log::Error("A {} hook failed", PhaseName(phase));
+        }
+    }
+}
+
+void ProcessDestruction() {
+    auto& pending = S().pendingDestroy;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (Object* o = Object::Resolve(pending[i])) {
+            WorldImpl::Free(*o);
+        }
+    }
+    pending.clear();
+}
+
+}  // namespace
+
+const char* PhaseName(Phase phase) {
+    switch (phase) {
+        case Phase::Input:
+            return "Input";
+        case Phase::HttpCompletions:
+            return "HttpCompletions";
+        case Phase::TimedCalls:
+            return "TimedCalls";
+        case Phase::Tweens:
+            return "Tweens";
+        case Phase::Update:
+            return "Update";
+        case Phase::EndOfFrame:
+            return "EndOfFrame";
+        case Phase::Destruction:
+            return "Destruction";
+        case Phase::Render:
+            return "Render";
+        case Phase::None:
+            return "None";
+    }
+    return "None";
+}
+
+// --- WorldState ---
+
+namespace WorldState {
+
+std::vector<std::unique_ptr<SceneObject>>& Roots() {
+    return S().roots;
+}
+uint64_t Frame() {
+    return S().clock.FrameCount();
+}
+Phase CurrentPhase() {
+    return S().phase;
+}
+
+void EndOwnedWork(ObjectId owner) {
+    Scheduler::EndOwnedBy(owner);
+    Tweening::EndOwnedBy(owner);
+}
+
+void SyncComponent(Component& component) {
+    WorldImpl::Sync(component);
+}
+
+void RefreshActivation(SceneObject& root) {
+    std::vector<Handle<Component>> list;
+    CollectComponents(root, list);
+    for (auto& h : list) {
+        if (Component* c = h.Get()) {
+            WorldImpl::Sync(*c);
+        }
+    }
+}
+
+void MarkSubtreeForDestroy(SceneObject& root) {
+    std::vector<Object*> objects;
+    CollectObjects(root, objects);
+    std::vector<ObjectId> ids;
+    ids.reserve(objects.size());
+    for (Object* o : objects) {
+        ids.push_back(o->Id());
+    }
+    // Ending owned work may run destructors of task frames; resolve each id again.
+    for (ObjectId id : ids) {
+        if (Object* o = Object::Resolve(id)) {
+            MarkForDestroy(*o);
+        }
+    }
+}
+
+}  // namespace WorldState
+
+// --- objects ---
+
+SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
+    auto object = WorldImpl::NewObject(std::move(name), parent);
+    SceneObject* raw = object.get();
+    Insert(std::move(object), parent, -1);
+    if (parent && parent->IsPendingDestroy()) {
+        WorldState::MarkSubtreeForDestroy(*raw);
+    }
+    return raw;
+}
+
+SceneObject* World::Instantiate(const SceneObject& source, SceneObject* parent, int siblingIndex) {
+    std::unordered_map<ObjectId, Object*, ObjectIdHash> map;
+    std::vector<Component*> clones;
+    auto copy = WorldImpl::CopyTree(source, map, clones);
+
+    struct Remap final : ReferenceVisitor {
+        const std::unordered_map<ObjectId, Object*, ObjectIdHash>* map = nullptr;
+        void Visit(ObjectId& id) override {
+            if (auto it = map->find(id); it != map->end()) {
+                id = it->second->Id();
+            }
+        }
+    } remap;
+    remap.map = &map;
+    for (Component* c : clones) {
+        c->VisitReferences(remap);
+    }
+
+    SceneObject* raw = copy.get();
+    WorldImpl::SetParentPointer(*raw, parent);
+    Insert(std::move(copy), parent, siblingIndex);
+    if (parent && parent->IsPendingDestroy()) {
+        WorldState::MarkSubtreeForDestroy(*raw);
+        return raw;
+    }
+    WorldState::RefreshActivation(*raw);
+    return raw;
+}
+
+void World::Destroy(Object* object) {
+    if (!object || object->IsPendingDestroy()) {
+        return;
+    }
+    if (auto* o = dynamic_cast<SceneObject*>(object)) {
+        WorldState::MarkSubtreeForDestroy(*o);
+    } else {
+        MarkForDestroy(*object);
+    }
+    S().pendingDestroy.push_back(object->Id());
+}
+
+void World::DestroyImmediate(Object* object) {
+    if (!object) {
+        return;
+    }
+    ObjectId id = object->Id();
+    if (auto* o = dynamic_cast<SceneObject*>(object)) {
+        WorldState::MarkSubtreeForDestroy(*o);
+    } else {
+        MarkForDestroy(*object);
+    }
+    if (Object* still = Object::Resolve(id)) {
+        WorldImpl::Free(*still);
+    }
+}
+
+size_t World::RootCount() {
+    return S().roots.size();
+}
+
+SceneObject* World::Root(size_t index) {
+    return index < S().roots.size() ? S().roots[index].get() : nullptr;
+}
+
+SceneObject* World::Find(std::string_view path) {
+    while (!path.empty() && path.front() == '/') {
+        path.remove_prefix(1);
+    }
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (first.empty()) {
+        return nullptr;
+    }
+    for (auto& root : S().roots) {
+        if (!root->IsPendingDestroy() && root->Name() == first) {
+            if (SceneObject* found = root->Find(rest)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The first object, depth first over the roots, that `match` accepts.
+template <class Match>
+SceneObject* FindFirst(Inactive inactive, Match&& match) {
+    SceneObject* found = nullptr;
+    for (size_t i = 0; i < S().roots.size() && !found; ++i) {
+        S().roots[i]->Walk(inactive, [&](SceneObject& o) {
+            if (match(o)) {
+                found = &o;
+            }
+            return found == nullptr;
+        });
+    }
+    return found;
+}
+
+}  // namespace
+
+SceneObject* World::FindByName(std::string_view name, Inactive inactive) {
+    return FindFirst(inactive, [name](const SceneObject& o) { return o.Name() == name; });
+}
+
+SceneObject* World::FindWithTag(std::string_view tag, Inactive inactive) {
+    return FindFirst(inactive, [tag](const SceneObject& o) { return o.Tag() == tag; });
+}
+
+std::vector<SceneObject*> World::FindAllWithTag(std::string_view tag, Inactive inactive) {
+    std::vector<SceneObject*> out;
+    for (size_t i = 0; i < S().roots.size(); ++i) {
+        S().roots[i]->Walk(inactive, [&](SceneObject& o) {
+            if (o.Tag() == tag) {
+                out.push_back(&o);
+            }
+            return true;
+        });
+    }
+    return out;
+}
+
+// --- frame ---
+
+Clock& World::GetClock() {
+    return S().clock;
+}
+
+Phase World::CurrentPhase() {
+    return S().phase;
+}
+
+void World::Tick() {
+    State& s = S();
+    if (s.ticking) {
+        Log::Error("World::Tick called from inside a frame; ignored");
+        return;
+    }
+    s.ticking = true;
+    s.clock.Advance();
+
+    RunHooks(Phase::Input);
+    RunHooks(Phase::HttpCompletions);
+
+    RunHooks(Phase::TimedCalls);
+    Scheduler::DrainReady();
+    Scheduler::RunTimedCalls();
+    Scheduler::DrainReady();
+
+    RunHooks(Phase::Tweens);
+    Tweening::Step();
+    Scheduler::DrainReady();
+
+    RunHooks(Phase::Update);
+    WorldImpl::UpdateComponents();
+    Scheduler::DrainReady();
+
+    RunHooks(Phase::EndOfFrame);
+    Scheduler::RunEndOfFrame();
+    Scheduler::DrainReady();
+
+    RunHooks(Phase::Destruction);
+    ProcessDestruction();
+
+    RunHooks(Phase::Render);
+    s.phase = Phase::None;
+    s.ticking = false;
+}
+
+HookId World::AddPhaseHook(Phase phase, std::function<void()> hook) {
+    if (!hook || phase == Phase::None) {
+        return 0;
+    }
+    HookId id = S().nextHook++;
+    S().hooks.push_back({id, phase, std::move(hook)});
+    return id;
+}
+
+void World::RemovePhaseHook(HookId id) {
+    auto& hooks = S().hooks;
+    hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [id](const Hook& h) { return h.id == id; }),
+                hooks.end());
+}
+
+HookId World::SetPhaseHook(Phase phase, std::function<void()> hook) {
+    auto& hooks = S().hooks;
+    hooks.erase(
+        std::remove_if(hooks.begin(), hooks.end(), [phase](const Hook& h) { return h.phase == phase; }),
+        hooks.end());
+    return AddPhaseHook(phase, std::move(hook));
+}
+
+void World::SetApplicationPaused(bool paused) {
+    WorldImpl::ForEachOn([paused](Component& c) { WorldImpl::Pause(c, paused); });
+}
+
+void World::SetApplicationFocus(bool focused) {
+    WorldImpl::ForEachOn([focused](Component& c) { WorldImpl::Focus(c, focused); });
+}
+
+void World::Reset() {
+    State& s = S();
+    // Async work first, so nothing resumes into objects being freed; then the objects (their OnDisable and
+    // OnDestroy run); then whatever those hooks started.
+    Scheduler::Reset();
+    Tweening::Reset();
+    for (int round = 0; round < 100 && !s.roots.empty(); ++round) {
+        std::vector<Handle<SceneObject>> roots;
+        for (auto& r : s.roots) {
+            roots.emplace_back(r.get());
+        }
+        for (auto& h : roots) {
+            if (SceneObject* o = h.Get()) {
+                WorldState::MarkSubtreeForDestroy(*o);
+            }
+        }
+        for (auto& h : roots) {
+            if (SceneObject* o = h.Get()) {
+                WorldImpl::Free(*o);
+            }
+        }
+    }
+    s.roots.clear();
+    Scheduler::Reset();
+    Tweening::Reset();
+    s.pendingDestroy.clear();
+    s.hooks.clear();
+    s.clock.Reset();
+    s.phase = Phase::None;
+    s.ticking = false;
+}
+
+// --- running frames ---
+
+void World::RunFrames(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        Tick();
+    }
+}
+
+void World::RunFor(double seconds) {
+    Clock& clock = S().clock;
+    if (clock.Mode() == ClockMode::FixedStep) {
+        auto frames = static_cast<int>(std::llround(seconds / clock.Step()));
+        RunFrames(frames);
+        return;
+    }
+    double end = clock.UnscaledTime() + seconds;
+    while (clock.UnscaledTime() + TIME_EPSILON < end) {
+        Tick();
+    }
+}
+
+bool World::RunUntil(const std::function<bool()>& done, double maxSeconds) {
+    Clock& clock = S().clock;
+    double end = clock.UnscaledTime() + maxSeconds;
+    while (!done()) {
+        if (clock.UnscaledTime() + TIME_EPSILON >= end) {
+            return false;
+        }
+        Tick();
+    }
+    return true;
+}
+
+}  // namespace Orvanta::Engine

@@ -1,0 +1,217 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "engine/SceneObject.h"
+#include "engine/Timers.h"
+#include "json/Log.h"
+
+namespace Orvanta::Engine {
+namespace {
+
+using ::testing::ElementsAre;
+using Testing::EngineTest;
+using ::testing::IsEmpty;
+using Testing::Recorder;
+
+class SceneObjectTest : public EngineTest {};
+
+class Label : public Cloneable<Label> {
+public:
+    std::string text;
+};
+
+// Refers to another object and a component, as a layout-built button would.
+class Button : public Cloneable<Button> {
+public:
+    Handle<SceneObject> target;
+    Handle<Label> label;
+    std::vector<Handle<SceneObject>> extras;
+    int clicks = 0;
+    void VisitReferences(ReferenceVisitor& visit) override {
+        visit(target);
+        visit(label);
+        visit(extras);
+    }
+};
+
+std::vector<std::string> Names(const std::vector<SceneObject*>& objects) {
+    std::vector<std::string> names;
+    for (auto* o : objects) {
+        names.push_back(o->Name());
+    }
+    return names;
+}
+
+TEST_F(SceneObjectTest, LifecycleFollowsActivityAndStartPrecedesTheFirstUpdate) {
+    auto& j = journal;
+    SceneObject* parent = World::CreateObject("Parent");
+    SceneObject* child = parent->CreateChild("Child");
+    parent->SetActive(false);
+    auto* r = child->AddComponent<Recorder>(&j, "R");
+    EXPECT_THAT(j, IsEmpty()) << "no Awake while the hierarchy is inactive";
+
+    parent->SetActive(true);
+    EXPECT_THAT(j, ElementsAre("R.Awake", "R.OnEnable"));
+    World::RunFrames(2);
+    EXPECT_THAT(j, ElementsAre("R.Awake", "R.OnEnable", "R.Start", "R.Update", "R.Update"));
+
+    j.clear();
+    r->SetEnabled(false);
+    World::Tick();
+    r->SetEnabled(true);
+    parent->SetActive(false);
+    parent->SetActive(false);  // no change, no hook
+    World::Tick();
+    EXPECT_THAT(j, ElementsAre("R.OnDisable", "R.OnEnable", "R.OnDisable"));
+
+    j.clear();
+    SceneObject* other = World::CreateObject("Other");
+    child->SetParent(other);  // re-parented under an active object: enabled again
+    World::Destroy(other);
+    World::Tick();
+    EXPECT_THAT(j, ElementsAre("R.OnEnable", "R.OnDisable", "R.OnDestroy"));
+}
+
+TEST_F(SceneObjectTest, PathsNamesTagsAndSiblings) {
+    SceneObject* canvas = World::CreateObject("Canvas");
+    SceneObject* panel = canvas->CreateChild("Panel");
+    SceneObject* ok = panel->CreateChild("Ok");
+    SceneObject* cancel = panel->CreateChild("Cancel");
+    cancel->SetTag("Button");
+    ok->SetTag("Button");
+    panel->SetActive(false);
+
+    EXPECT_EQ(World::Find("/Canvas/Panel/Ok"), ok);
+    EXPECT_EQ(World::Find("Canvas/Panel/Ok"), ok) << "inactive objects are found by path";
+    EXPECT_EQ(World::Find("Canvas/Panel/Missing"), nullptr);
+    EXPECT_EQ(World::Find(""), nullptr);
+    EXPECT_EQ(canvas->Find("Panel/Cancel"), cancel);
+    EXPECT_EQ(ok->Find("../Cancel"), cancel);
+    EXPECT_EQ(ok->Path(), "Canvas/Panel/Ok");
+    EXPECT_EQ(World::FindByName("Cancel"), cancel);
+    EXPECT_EQ(World::FindByName("Cancel", Inactive::Exclude), nullptr);
+    EXPECT_THAT(Names(World::FindAllWithTag("Button", Inactive::Include)), ElementsAre("Ok", "Cancel"));
+    EXPECT_THAT(World::FindAllWithTag("Button"), IsEmpty());
+
+    EXPECT_EQ(cancel->SiblingIndex(), 1);
+    cancel->SetAsFirstSibling();
+    EXPECT_EQ(panel->Child(0), cancel);
+    cancel->SetSiblingIndex(99);
+    EXPECT_EQ(panel->Child(1), cancel);
+
+    Log::Capture log;
+    EXPECT_FALSE(canvas->SetParent(ok)) << "an object cannot go under its own descendant";
+    EXPECT_TRUE(log.Contains(Log::Level::Error, "its own descendant"));
+    EXPECT_TRUE(ok->SetParent(nullptr, 0));
+    EXPECT_EQ(World::Root(0), ok);
+}
+
+TEST_F(SceneObjectTest, ComponentLookUpsRespectActivity) {
+    SceneObject* root = World::CreateObject("Root");
+    root->AddComponent<Label>()->text = "root";
+    SceneObject* a = root->CreateChild("A");
+    a->AddComponent<Label>()->text = "a";
+    SceneObject* b = root->CreateChild("B");
+    b->AddComponent<Label>()->text = "b";
+    SceneObject* leaf = b->CreateChild("Leaf");
+    b->SetActive(false);
+
+    auto texts = [](const std::vector<Label*>& labels) {
+        std::vector<std::string> out;
+        for (auto* l : labels) {
+            out.push_back(l->text);
+        }
+        return out;
+    };
+    EXPECT_THAT(texts(root->GetComponentsInChildren<Label>()), ElementsAre("root", "a"));
+    EXPECT_THAT(texts(root->GetComponentsInChildren<Label>(Inactive::Include)),
+                ElementsAre("root", "a", "b"));
+    EXPECT_EQ(leaf->GetComponentInParent<Label>()->text, "root") << "inactive B is skipped";
+    EXPECT_EQ(leaf->GetComponentInParent<Label>(Inactive::Include)->text, "b");
+    EXPECT_EQ(root->GetComponent<Button>(), nullptr);
+    EXPECT_EQ(World::FindComponent<Label>()->text, "root");
+}
+
+TEST_F(SceneObjectTest, InstantiateCopiesASubtreeAndRemapsInnerReferences) {
+    auto& j = journal;
+    SceneObject* outside = World::CreateObject("Outside");
+    SceneObject* templ = World::CreateObject("Template");
+    templ->SetTag("Bubble");
+    SceneObject* text = templ->CreateChild("Text");
+    auto* label = text->AddComponent<Label>();
+    label->text = "hello";
+    SceneObject* icon = templ->CreateChild("Icon");
+    icon->SetActive(false);
+    auto* button = templ->AddComponent<Button>();
+    button->target = icon;
+    button->label = label;
+    button->extras = {Handle<SceneObject>(text), Handle<SceneObject>(outside)};
+    button->clicks = 3;
+    templ->AddComponent<Recorder>(&j, "copy");
+    templ->SetActive(false);  // a template at rest
+    j.clear();
+
+    SceneObject* list = World::CreateObject("List");
+    list->CreateChild("First");
+    list->CreateChild("Last");
+    SceneObject* copy = World::Instantiate(*templ, list, 1);
+
+    EXPECT_EQ(list->Child(1), copy);
+    EXPECT_EQ(copy->Parent(), list);
+    EXPECT_EQ(copy->Name(), "Template");
+    EXPECT_EQ(copy->Tag(), "Bubble");
+    EXPECT_FALSE(copy->ActiveSelf()) << "the active flag is copied";
+    EXPECT_THAT(j, IsEmpty());
+    ASSERT_EQ(copy->ChildCount(), 2u);
+    EXPECT_FALSE(copy->Find("Icon")->ActiveSelf());
+
+    auto* copiedButton = copy->GetComponent<Button>();
+    ASSERT_NE(copiedButton, nullptr);
+    EXPECT_NE(copiedButton, button);
+    EXPECT_EQ(copiedButton->clicks, 3);
+    EXPECT_EQ(copiedButton->target.Get(), copy->Find("Icon"))
+        << "references into the subtree follow the copy";
+    EXPECT_EQ(copiedButton->label.Get(), copy->Find("Text")->GetComponent<Label>());
+    EXPECT_EQ(copiedButton->label->text, "hello");
+    EXPECT_EQ(copiedButton->extras[0].Get(), copy->Find("Text"));
+    EXPECT_EQ(copiedButton->extras[1].Get(), outside) << "references outside the subtree are kept";
+    EXPECT_EQ(button->target.Get(), icon) << "the template is untouched";
+
+    copy->SetActive(true);
+    EXPECT_THAT(j, ElementsAre("copy.Awake", "copy.OnEnable"));
+}
+
+TEST_F(SceneObjectTest, CopiesOfAnActiveTemplateAwakeAtOnceAndAreIndependent) {
+    auto& j = journal;
+    SceneObject* templ = World::CreateObject("Item");
+    templ->AddComponent<Recorder>(&j, "item");
+    j.clear();
+    SceneObject* a = World::Instantiate(*templ);
+    SceneObject* b = World::Instantiate(*templ, nullptr, 0);
+    EXPECT_EQ(World::Root(0), b);
+    EXPECT_THAT(j, ElementsAre("item.Awake", "item.OnEnable", "item.Awake", "item.OnEnable"));
+    World::Destroy(a);
+    World::Tick();
+    EXPECT_EQ(World::RootCount(), 2u);
+    EXPECT_TRUE(Handle<SceneObject>(b).IsAlive());
+}
+
+TEST_F(SceneObjectTest, AHookThatThrowsIsLoggedAndTheWorldCarriesOn) {
+    class Faulty : public Cloneable<Faulty> {
+    public:
+        int updates = 0;
+
+    protected:
+        void Start() override { throw std::runtime_error("bad layout"); }
+        void Update() override { ++updates; }
+    };
+    Log::Capture log;
+    auto* f = World::CreateObject("F")->AddComponent<Faulty>();
+    World::RunFrames(2);
+    EXPECT_TRUE(log.Contains(Log::Level::Error, "Faulty.Start on 'F' failed: bad layout"));
+    EXPECT_EQ(f->updates, 2);
+}
+
+}  // namespace
+}  // namespace Orvanta::Engine

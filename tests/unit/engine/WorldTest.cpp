@@ -1,0 +1,176 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "engine/Task.h"
+#include "engine/Timers.h"
+#include "engine/Tween.h"
+#include "engine/World.h"
+#include "json/Log.h"
+
+namespace Orvanta::Engine {
+namespace {
+
+using ::testing::ElementsAre;
+using Testing::EngineTest;
+using Testing::Recorder;
+
+class WorldTest : public EngineTest {};
+
+// Notes the phase in which it runs its Update.
+class PhaseProbe : public Cloneable<PhaseProbe> {
+public:
+    explicit PhaseProbe(std::vector<std::string>* journal) : journal_(journal) {}
+    std::vector<std::string>* journal_;
+
+protected:
+    void Update() override { journal_->push_back("update"); }
+    void OnDestroy() override { journal_->push_back("destroyed"); }
+};
+
+TEST_F(WorldTest, OneFrameRunsThePhasesInOrder) {
+    for (Phase p : {Phase::Render, Phase::Input, Phase::HttpCompletions, Phase::TimedCalls, Phase::Tweens,
+                    Phase::Update, Phase::EndOfFrame, Phase::Destruction}) {
+        World::AddPhaseHook(p, [this, p] {
+            journal.push_back(std::string("hook ") + PhaseName(p));
+            EXPECT_EQ(World::CurrentPhase(), p);
+        });
+    }
+    SceneObject* a = World::CreateObject("A");
+    a->AddComponent<PhaseProbe>(&journal);
+    Invoke(a, 0, [&] { journal.push_back("timed call of a destroyed owner"); });
+    World::Destroy(a);  // flagged now: its timed call ends at once, the object lives to the frame's end
+    EXPECT_TRUE(a->IsPendingDestroy());
+
+    SceneObject* b = World::CreateObject("B");
+    b->AddComponent<PhaseProbe>(&journal);
+    Invoke(b, 0, [&] { journal.push_back("timed call"); });
+    bool stepped = false;
+    Tween::To<float>(
+        b, [] { return 0.0f; },
+        [&](float) {
+            if (!stepped) {
+                journal.push_back("tween step");
+            }
+            stepped = true;
+        },
+        1.0f, 1.0);
+    auto task = [](std::vector<std::string>* j) -> Task<void> {
+        co_await EndOfFrame();
+        j->push_back("end of frame");
+    };
+    StartTask(b, task(&journal));
+    World::Destroy(b->AddComponent<Recorder>(&journal, "R"));  // a component alone
+    journal.clear();
+
+    World::Tick();
+    EXPECT_THAT(journal, ElementsAre("hook Input", "hook HttpCompletions", "hook TimedCalls", "timed call",
+                                     "hook Tweens", "tween step", "hook Update", "update", "hook EndOfFrame",
+                                     "end of frame", "hook Destruction", "destroyed", "R.OnDisable",
+                                     "R.OnDestroy", "hook Render"));
+    EXPECT_EQ(World::CurrentPhase(), Phase::None);
+    EXPECT_EQ(World::RootCount(), 1u);
+    EXPECT_EQ(b->ComponentCount(), 1u);
+}
+
+TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrameAndHandlesGoEmpty) {
+    SceneObject* root = World::CreateObject("Root");
+    SceneObject* child = root->CreateChild("Child");
+    Handle<SceneObject> rootHandle(root);
+    Handle<SceneObject> childHandle(child);
+
+    World::Destroy(root);
+    World::Destroy(root);  // twice is harmless
+    EXPECT_EQ(rootHandle.Get(), root) << "reachable until the end of the frame";
+    EXPECT_FALSE(rootHandle.IsAlive());
+    EXPECT_FALSE(childHandle.IsAlive()) << "the subtree goes with it";
+    EXPECT_EQ(World::Find("Root"), nullptr) << "look-ups skip objects being destroyed";
+
+    World::Tick();
+    EXPECT_EQ(rootHandle.Get(), nullptr);
+    EXPECT_EQ(childHandle.Get(), nullptr);
+    EXPECT_EQ(World::RootCount(), 0u);
+
+    // A new object may reuse the slot; the old handle still reaches nothing.
+    SceneObject* other = World::CreateObject("Other");
+    EXPECT_EQ(Handle<SceneObject>(other).Get(), other);
+    EXPECT_EQ(rootHandle.Get(), nullptr);
+}
+
+TEST_F(WorldTest, DestroyFromInsideUpdateNeverFreesWhileTheTreeIsWalked) {
+    class Killer : public Cloneable<Killer> {
+    public:
+        Handle<SceneObject> victim;
+
+    protected:
+        void Update() override { World::Destroy(victim.Get()); }
+    };
+    SceneObject* a = World::CreateObject("A");
+    SceneObject* b = World::CreateObject("B");
+    a->AddComponent<Killer>()->victim = b;
+    b->AddComponent<Recorder>(&journal, "B");
+    World::Tick();
+    // Every Start runs before the first Update of the frame; B was flagged before its Update, so it gets
+    // none, and is freed at the end of the frame.
+    EXPECT_THAT(journal, ElementsAre("B.Awake", "B.OnEnable", "B.Start", "B.OnDisable", "B.OnDestroy"));
+    EXPECT_EQ(World::RootCount(), 1u);
+}
+
+TEST_F(WorldTest, ResetFreesEverythingAndClearsHooksAndTime) {
+    int hookRuns = 0;
+    World::AddPhaseHook(Phase::Input, [&] { ++hookRuns; });
+    World::CreateObject("A")->AddComponent<Recorder>(&journal, "A");
+    World::RunFrames(3);
+    journal.clear();
+
+    World::Reset();
+    EXPECT_THAT(journal, ElementsAre("A.OnDisable", "A.OnDestroy"));
+    EXPECT_EQ(World::RootCount(), 0u);
+    EXPECT_EQ(Frame(), 0u);
+    World::Tick();
+    EXPECT_EQ(hookRuns, 3);
+}
+
+TEST_F(WorldTest, HooksCanBeReplacedAndRemovedAndAFailingHookIsLogged) {
+    std::vector<int> calls;
+    HookId first = World::AddPhaseHook(Phase::HttpCompletions, [&] { calls.push_back(1); });
+    World::AddPhaseHook(Phase::HttpCompletions, [&] { calls.push_back(2); });
+    World::Tick();
+    World::RemovePhaseHook(first);
+    World::Tick();
+    World::SetPhaseHook(Phase::HttpCompletions, [&] { calls.push_back(3); });
+    World::Tick();
+    EXPECT_THAT(calls, ElementsAre(1, 2, 2, 3));
+
+    Log::Capture log;
+    World::SetPhaseHook(Phase::Render, [] { throw std::runtime_error("no renderer"); });
+    World::Tick();
+    EXPECT_TRUE(log.Contains(Log::Level::Error, "no renderer"));
+}
+
+TEST_F(WorldTest, RunForAndRunUntilCountFixedSteps) {
+    World::RunFor(0.5);
+    EXPECT_EQ(Frame(), 30u);
+    EXPECT_NEAR(Now(), 0.5, 1e-9);
+
+    int n = 0;
+    World::AddPhaseHook(Phase::Update, [&] { ++n; });
+    EXPECT_TRUE(World::RunUntil([&] { return n == 5; }, 1.0));
+    EXPECT_EQ(n, 5);
+    EXPECT_FALSE(World::RunUntil([] { return false; }, 0.25));
+    EXPECT_EQ(n, 5 + 15);
+}
+
+TEST_F(WorldTest, ApplicationPauseReachesOnlyEnabledActiveComponents) {
+    World::CreateObject("On")->AddComponent<Recorder>(&journal, "On");
+    SceneObject* off = World::CreateObject("Off");
+    off->AddComponent<Recorder>(&journal, "Off");
+    off->SetActive(false);
+    journal.clear();
+    World::SetApplicationPaused(true);
+    World::SetApplicationPaused(false);
+    EXPECT_THAT(journal, ElementsAre("On.Pause", "On.Resume"));
+}
+
+}  // namespace
+}  // namespace Orvanta::Engine
