@@ -286,6 +286,36 @@ TEST_F(HttpClientTest, AStalledServerTimesOutAfterTheExchangeLimit) {
     EXPECT_LT(r.elapsed, 5s);
 }
 
+// A listener whose accept queue is full answers no new handshake: the connection time-out ends the wait,
+// long before the exchange limit.
+TEST_F(HttpClientTest, AConnectionThatCannotBeEstablishedEndsAtTheConnectionTimeOut) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(filler);
+    }
+    std::this_thread::sleep_for(50ms);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+
+    Response r = Exchange({.url = url, .connectTimeout = 300ms, .totalTimeout = 20s});
+    for (int filler : fillers) {
+        ::close(filler);
+    }
+    ::close(listener);
+    EXPECT_EQ(r.error, TransportError::TimedOut) << r.errorText;
+    EXPECT_GE(r.elapsed, 290ms);
+    EXPECT_LT(r.elapsed, 5s);
+}
+
 TEST_F(HttpClientTest, UnsupportedAddressesAndBadHeadersFailWithoutThrowing) {
     for (const Request& request :
          {Request{.url = "file:///etc/hostname"}, Request{.url = "not a url"},
