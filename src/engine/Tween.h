@@ -78,7 +78,7 @@ public:
     bool inSequence = false;
     uint64_t createdFrame = 0;
     double elapsed = 0;  // including the delay
-    int lastLoop = -1;
+    int64_t lastLoop = -1;
     std::shared_ptr<FutureState<void>> completion;
 
     bool IsEndless() const { return loops < 0; }

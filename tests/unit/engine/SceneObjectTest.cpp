@@ -37,6 +37,7 @@ public:
 
 std::vector<std::string> Names(const std::vector<SceneObject*>& objects) {
     std::vector<std::string> names;
+    names.reserve(objects.size());
     for (auto* o : objects) {
         names.push_back(o->Name());
     }
@@ -119,6 +120,7 @@ TEST_F(SceneObjectTest, ComponentLookUpsRespectActivity) {
 
     auto texts = [](const std::vector<Label*>& labels) {
         std::vector<std::string> out;
+        out.reserve(labels.size());
         for (auto* l : labels) {
             out.push_back(l->text);
         }
