@@ -93,6 +93,36 @@ private:
     bool open_ = false;
 };
 
+// A TCP socket bound to a free loopback port; listening with `backlog` unless it is negative.
+struct RawSocket {
+    int fd = -1;
+    sockaddr_in address{};
+
+    explicit RawSocket(int backlog) : fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        if (backlog >= 0) {
+            EXPECT_EQ(::listen(fd, backlog), 0);
+        }
+    }
+    ~RawSocket() { Close(); }
+    RawSocket(const RawSocket&) = delete;
+    RawSocket& operator=(const RawSocket&) = delete;
+
+    void Close() {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    std::string Url(std::string_view path) const {
+        return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + std::string(path);
+    }
+};
+
 class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -229,6 +259,58 @@ TEST_F(HttpClientTest, ResponseHeaderNamesAreLowerCasedAndValuesTrimmed) {
     EXPECT_EQ(*r.FindHeader("content-type"), "text/plain");
 }
 
+// A bare server that answers one connection with a fixed head and the raw request as the body, so the
+// header order on the wire and repeated answer headers can be seen.
+TEST(HttpClientWire, RequestHeadersGoOutInOrderAndRepeatedAnswerHeadersAreKept) {
+    RawSocket listener(4);
+    std::thread server([listener = listener.fd] {
+        int connection = ::accept(listener, nullptr, nullptr);
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                break;
+            }
+            request.append(buffer, static_cast<size_t>(n));
+        }
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nX-UPPER-CASE:  spaced  \r\n"
+            "Set-Cookie: b=2\r\nContent-Length: " +
+            std::to_string(request.size()) + "\r\nConnection: close\r\n\r\n" + request;
+        ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        ::close(connection);
+    });
+
+    CurlClient client;
+    std::optional<Response> answer;
+    client.Send(
+        {.url = listener.Url("/order"),
+         .headers = {{"X-Zulu", "1"}, {"Authorization", "Bearer t"}, {"X-Alpha", "2"}, {"X-Empty", ""}}},
+        [&answer](Response&& r) { answer = std::move(r); });
+    EXPECT_TRUE(client.WaitAll(10s));
+    server.join();
+
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_EQ(answer->status, 200) << answer->errorText;
+    const std::string& wire = answer->body;
+    const size_t zulu = wire.find("\r\nX-Zulu: 1\r\n");
+    const size_t authorization = wire.find("\r\nAuthorization: Bearer t\r\n");
+    const size_t alpha = wire.find("\r\nX-Alpha: 2\r\n");
+    ASSERT_NE(zulu, std::string::npos) << wire;
+    ASSERT_NE(authorization, std::string::npos) << wire;
+    ASSERT_NE(alpha, std::string::npos) << wire;
+    EXPECT_LT(zulu, authorization);
+    EXPECT_LT(authorization, alpha);
+    EXPECT_NE(wire.find("\r\nX-Empty:"), std::string::npos) << "a header with an empty value is sent";
+    EXPECT_EQ(wire.find("Content-Type"), std::string::npos) << wire;
+
+    EXPECT_EQ(answer->HeaderValues("set-cookie"), (std::vector<std::string_view>{"a=1", "b=2"}));
+    ASSERT_NE(answer->FindHeader("x-upper-case"), nullptr);
+    EXPECT_EQ(answer->headers[1].name, "x-upper-case");
+    EXPECT_EQ(answer->headers[1].value, "spaced");
+}
+
 TEST_F(HttpClientTest, StatusCodesArriveAsAnswersWithTheirBodies) {
     for (int status : {200, 201, 204, 400, 401, 402, 404, 422, 500, 503}) {
         Response r = Exchange({.url = server_.Url("/status/" + std::to_string(status))});
@@ -262,15 +344,9 @@ TEST_F(HttpClientTest, LargeBinaryDownloadsArriveWhole) {
 
 TEST_F(HttpClientTest, ARefusedConnectionIsClassifiedAsConnectFailed) {
     // A port that was free a moment ago: nothing listens on it.
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    RawSocket probe(-1);
+    const std::string url = probe.Url("/");
+    probe.Close();
 
     Response r = Exchange({.url = url});
     EXPECT_EQ(r.error, TransportError::ConnectFailed) << r.errorText;
@@ -289,28 +365,21 @@ TEST_F(HttpClientTest, AStalledServerTimesOutAfterTheExchangeLimit) {
 // A listener whose accept queue is full answers no new handshake: the connection time-out ends the wait,
 // long before the exchange limit.
 TEST_F(HttpClientTest, AConnectionThatCannotBeEstablishedEndsAtTheConnectionTimeOut) {
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    RawSocket listener(0);
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
         int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        (void)::connect(filler, reinterpret_cast<const sockaddr*>(&listener.address),
+                        sizeof listener.address);  // non-blocking: the handshake stays pending
         fillers.push_back(filler);
     }
     std::this_thread::sleep_for(50ms);
-    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    const std::string url = listener.Url("/");
 
     Response r = Exchange({.url = url, .connectTimeout = 300ms, .totalTimeout = 20s});
     for (int filler : fillers) {
         ::close(filler);
     }
-    ::close(listener);
     EXPECT_EQ(r.error, TransportError::TimedOut) << r.errorText;
     EXPECT_GE(r.elapsed, 290ms);
     EXPECT_LT(r.elapsed, 5s);
