@@ -372,6 +372,25 @@ private:
                 }
             }
         }
+        if (IsChoiceDialog(d)) {
+            // Choice records do not name the dialog: a replay reads every choice dialog of a plan through the
+            // first record whose number the dialog carries.
+            auto& numbers = planOptionNumbers[{d.sequence, d.plan}];
+            for (const Ordered& element : display) {
+                if (Find(element, "choice") == nullptr) {
+                    continue;
+                }
+                const int64_t number = ReadInt64(element, "choice");
+                auto [it, added] = numbers.emplace(number, d.dialog);
+                if (!added && it->second != d.dialog) {
+                    Add(LintFinding::Severity::Warning, location,
+                        fmt::format(
+                            "option number {} is also used by dialog {} of this plan; a resumed chapter "
+                            "replays both with the first pick",
+                            number, it->second));
+                }
+            }
+        }
         const bool usesFirstOnly = !Is(type, "me") && !Is(type, "wear");
         bool unconditionalBefore = false;
         for (size_t i = 0; i < display.size(); ++i) {
@@ -490,6 +509,8 @@ private:
     std::vector<std::vector<size_t>> dialogsPerPlan;
     std::map<std::pair<size_t, size_t>, size_t> firstFlat;
     std::set<std::tuple<int64_t, int64_t, int64_t>> produced;
+    std::map<std::pair<size_t, size_t>, std::map<int64_t, size_t>>
+        planOptionNumbers;  // plan -> number -> dialog
     std::unordered_set<std::string> setVariables;
     std::multimap<std::string, std::string> readVariables;  // name -> first location reading it
     std::map<std::string, size_t> order;                    // location -> script order

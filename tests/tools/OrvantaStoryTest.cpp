@@ -144,9 +144,18 @@ TEST(OrvantaStoryPlay, ExitCodesAndMessages) {
 }
 
 TEST(OrvantaStoryLint, ReportsFindingsAndFailsOnErrors) {
-    const ToolRun clean = RunTool({"lint", Fixture("resume.json")});
+    const ToolRun clean = RunTool({"lint", Fixture("chapter.json")});
     EXPECT_EQ(clean.exitCode, 0) << clean.out;
     EXPECT_EQ(clean.out, "");
+    // Warnings alone do not fail.
+    const ToolRun warned = RunTool({"lint", Fixture("resume.json")});
+    EXPECT_EQ(warned.exitCode, 0);
+    const std::vector<std::string> warnings{
+        "warning: sequence 1, plan 1, dialog 3: option number 1 is also used by dialog 1 of this plan; a "
+        "resumed chapter replays both with the first pick",
+        "warning: sequence 1, plan 1, dialog 3: option number 2 is also used by dialog 1 of this plan; a "
+        "resumed chapter replays both with the first pick"};
+    EXPECT_EQ(Lines(warned.out), warnings);
     const ToolRun broken = RunTool({"lint", Fixture("broken.json")});
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_EQ(

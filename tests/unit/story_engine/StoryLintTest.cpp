@@ -98,6 +98,20 @@ TEST(StoryLint, ReportsEveryKindOfFaultWithItsLocation) {
     EXPECT_EQ(lines, expected);
 }
 
+TEST(StoryLint, WarnsWhenChoiceDialogsOfOnePlanShareOptionNumbers) {
+    const std::string text =
+        R"({"chapter": {"slug": "ch"}, "scenario": {"sequences": [{"title": "Bg", "plans": [
+      {"dialogs": [{"type": "me", "display": [{"text": "A", "choice": 1}, {"text": "B", "choice": 2}]},
+                   {"type": "me", "display": [{"text": "C", "choice": 3}, {"text": "D", "choice": 2}]}]},
+      {"dialogs": [{"type": "me", "display": [{"text": "E", "choice": 1}, {"text": "F", "choice": 2}]}]}]}]},
+      )" +
+        std::string(kCatalogue) + "}";
+    EXPECT_EQ(Lint(text.c_str()),
+              std::vector<std::string>{
+                  "warning: sequence 1, plan 1, dialog 1: option number 2 is also used by dialog 0 "
+                  "of this plan; a resumed chapter replays both with the first pick"});
+}
+
 TEST(StoryLint, DocumentWithoutScriptIsAnError) {
     EXPECT_EQ(Lint(R"({"chapter": {"slug": "x"}})"),
               std::vector<std::string>{R"(error: document: there is no "scenario"."sequences" array)"});
