@@ -452,6 +452,29 @@ TEST_F(HttpClientTest, CancelledRequestsNeverComplete) {
     EXPECT_EQ(bodies, (std::vector<std::string>{"10", "5"}));
 }
 
+TEST(HttpClientRefusal, RefusedRequestsCompleteOnTheNextPollAndCanBeCancelledThere) {
+    CurlClient client;
+    std::vector<std::string> completed;
+    const Request bad{.url = "http://127.0.0.1:9/", .headers = {{"X-Bad", "a\nb"}}};
+    RequestId second = 0;
+    client.Send(bad, [&](Response&& r) {
+        completed.push_back("first: " + r.errorText);
+        EXPECT_TRUE(client.Cancel(second));
+        client.Send(bad, [&](Response&&) { completed.push_back("resent"); });
+    });
+    second = client.Send(bad, [&](Response&&) { completed.push_back("second"); });
+    EXPECT_TRUE(completed.empty()) << "nothing completes inside Send";
+    EXPECT_EQ(client.Pending(), 2U);
+
+    client.Poll();
+    ASSERT_EQ(completed.size(), 1U);
+    EXPECT_NE(completed[0].find("X-Bad"), std::string::npos) << completed[0];
+    EXPECT_EQ(client.Pending(), 1U) << "the request sent from the completion waits for the next poll";
+    client.Poll();
+    EXPECT_EQ(completed, (std::vector<std::string>{completed[0], "resent"}));
+    EXPECT_EQ(client.Pending(), 0U);
+}
+
 // --- TLS: a server with a certificate made by the test -------------------------------------------------
 
 struct Certificate {

@@ -243,7 +243,23 @@ bool CurlClient::Cancel(RequestId id) {
         transfers_.erase(it);
         return true;
     }
-    return refused_.erase(id) > 0;
+    if (refused_.erase(id) > 0) {
+        return true;
+    }
+    auto it = delivering_.find(id);
+    if (it != delivering_.end() && it->second) {
+        it->second.reset();
+        return true;
+    }
+    return false;
+}
+
+size_t CurlClient::Pending() const {
+    size_t delivering = 0;
+    for (const auto& [id, transfer] : delivering_) {
+        delivering += transfer ? 1 : 0;
+    }
+    return transfers_.size() + refused_.size() + delivering;
 }
 
 void CurlClient::Finish(std::unique_ptr<Transfer> transfer, int curlCode) {
@@ -271,10 +287,13 @@ void CurlClient::Finish(std::unique_ptr<Transfer> transfer, int curlCode) {
 
 void CurlClient::Poll() {
     auto* multi = static_cast<CURLM*>(multi_);
-    // Refusals first: they were "finished" when sent. A completion may send or cancel, so take one at a time.
-    while (!refused_.empty()) {
-        auto node = refused_.extract(refused_.begin());
-        std::unique_ptr<Transfer> transfer = std::move(node.mapped());
+    // Refusals first: they were "finished" when sent. Only those refused before this poll complete in it, so
+    // a completion that keeps sending refused requests cannot hold the frame.
+    delivering_.swap(refused_);
+    for (auto& [id, transfer] : delivering_) {
+        if (!transfer) {
+            continue;  // cancelled by an earlier completion
+        }
         transfer->response.error = TransportError::Other;
         transfer->response.errorText = transfer->refusal;
         Completion completion = std::move(transfer->completion);
@@ -284,6 +303,7 @@ void CurlClient::Poll() {
             completion(std::move(delivered));
         }
     }
+    delivering_.clear();
     if (transfers_.empty()) {
         return;
     }

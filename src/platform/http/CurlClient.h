@@ -35,7 +35,7 @@ public:
     RequestId Send(Request request, Completion completion) override;
     bool Cancel(RequestId id) override;
     void Poll() override;
-    size_t Pending() const override { return transfers_.size() + refused_.size(); }
+    size_t Pending() const override;
     bool WaitAll(std::chrono::milliseconds timeout) override;
 
 private:
@@ -49,6 +49,7 @@ private:
     std::map<RequestId, std::unique_ptr<Transfer>> transfers_;
     // Requests that failed before reaching curl; completed on the next Poll (never inside Send).
     std::map<RequestId, std::unique_ptr<Transfer>> refused_;
+    std::map<RequestId, std::unique_ptr<Transfer>> delivering_;  // refusals whose completions run now
 };
 
 }  // namespace Orvanta::Platform::Http

@@ -59,7 +59,7 @@ struct Response {
     std::string body;             // bytes as received (content encodings already undone)
     TransportError error = TransportError::None;
     std::string errorText;                 // the transport's text for the failure; empty when error is None
-    std::chrono::milliseconds elapsed{0};  // from Send to completion
+    std::chrono::milliseconds elapsed{0};  // from Send to completion, time queued for a connection included
 
     bool Arrived() const { return error == TransportError::None; }
     // The first value of header `name` (any letter case), or nullptr.
@@ -68,7 +68,8 @@ struct Response {
     std::vector<std::string_view> HeaderValues(std::string_view name) const;
 };
 
-// Called once, on the main thread, from Poll(). Not called for a cancelled request.
+// Called once, on the main thread, from Poll(). Not called for a cancelled request. A completion may send
+// and cancel requests, but must not destroy the client that calls it.
 using Completion = std::function<void(Response&&)>;
 
 // Identifies a request for Cancel. Ids are never reused, so a stale id is harmless.
