@@ -5,6 +5,7 @@
 #include <exception>
 #include <typeinfo>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/WorldState.h"
 #include "json/Log.h"
@@ -27,6 +28,9 @@ struct State {
     HookId nextHook = 1;
     std::vector<ObjectId> pendingDestroy;
     bool ticking = false;
+    int batchDepth = 0;
+    std::vector<Handle<Component>> heldBack;  // components touched during an activation batch
+    std::unordered_set<ObjectId, ObjectIdHash> heldBackIds;
 };
 
 // Never destroyed: objects freed during static destruction would reach schedulers already gone.
@@ -100,6 +104,12 @@ struct WorldImpl {
 
     static void Sync(Component& c) {
         if (c.IsPendingDestroy() || !c.object_ || c.object_->IsPendingDestroy()) {
+            return;
+        }
+        if (S().batchDepth > 0) {
+            if (S().heldBackIds.insert(c.Id()).second) {
+                S().heldBack.emplace_back(&c);
+            }
             return;
         }
         SceneObject& o = *c.object_;
@@ -445,6 +455,25 @@ void World::DestroyImmediate(Object* object) {
     }
 }
 
+World::ActivationBatch::ActivationBatch() {
+    ++S().batchDepth;
+}
+
+World::ActivationBatch::~ActivationBatch() {
+    State& s = S();
+    if (--s.batchDepth > 0) {
+        return;
+    }
+    auto held = std::move(s.heldBack);
+    s.heldBack.clear();
+    s.heldBackIds.clear();
+    for (auto& h : held) {
+        if (Component* c = h.Get()) {
+            WorldImpl::Sync(*c);
+        }
+    }
+}
+
 size_t World::RootCount() {
     return S().roots.size();
 }
@@ -617,6 +646,8 @@ void World::Reset() {
     Scheduler::Reset();
     Tweening::Reset();
     s.pendingDestroy.clear();
+    s.heldBack.clear();
+    s.heldBackIds.clear();
     s.hooks.clear();
     s.clock.Reset();
     s.phase = Phase::None;

@@ -64,6 +64,18 @@ public:
     // Frees at once. Not from inside a hook of the object being destroyed.
     static void DestroyImmediate(Object* object);
 
+    // While one lives, the Awake / OnEnable / OnDisable of components that are added, activated or
+    // deactivated are held back; when the outermost batch ends they run, in the order the components were
+    // first touched, against the state at that moment. A loader builds a whole tree, sets every property and
+    // reference, and only then lets it wake, as if it had been created in one piece.
+    class ActivationBatch {
+    public:
+        ActivationBatch();
+        ~ActivationBatch();
+        ActivationBatch(const ActivationBatch&) = delete;
+        ActivationBatch& operator=(const ActivationBatch&) = delete;
+    };
+
     static size_t RootCount();
     static SceneObject* Root(size_t index);
     // "/Canvas/Panel/Ok" or "Canvas/Panel/Ok": the first segment names a root. Inactive objects are found.

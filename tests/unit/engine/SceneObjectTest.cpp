@@ -199,6 +199,39 @@ TEST_F(SceneObjectTest, CopiesOfAnActiveTemplateAwakeAtOnceAndAreIndependent) {
     EXPECT_TRUE(Handle<SceneObject>(b).IsAlive());
 }
 
+TEST_F(SceneObjectTest, AnActivationBatchWakesATreeOnlyOnceItIsBuilt) {
+    // Reads its settings and its child in Awake, as a screen built from a layout does.
+    class Screen : public Cloneable<Screen> {
+    public:
+        std::string title;
+        std::string seenInAwake;
+
+    protected:
+        void Awake() override { seenInAwake = title + (GetSceneObject().FindChild("Panel") ? "+panel" : ""); }
+    };
+    auto& j = journal;
+    Screen* screen = nullptr;
+    {
+        World::ActivationBatch outer;
+        SceneObject* root = World::CreateObject("Screen");
+        screen = root->AddComponent<Screen>();
+        screen->title = "Settings";
+        {
+            World::ActivationBatch inner;  // nested batches end with the outermost
+            SceneObject* panel = root->CreateChild("Panel");
+            panel->AddComponent<Recorder>(&j, "panel");
+            panel->SetActive(false);
+            panel->SetActive(true);
+            root->CreateChild("Hidden")->AddComponent<Recorder>(&j, "hidden");
+            root->FindChild("Hidden")->SetActive(false);
+        }
+        EXPECT_TRUE(j.empty());
+        EXPECT_TRUE(screen->seenInAwake.empty());
+    }
+    EXPECT_EQ(screen->seenInAwake, "Settings+panel");
+    EXPECT_THAT(j, ElementsAre("panel.Awake", "panel.OnEnable")) << "the hidden element stays asleep";
+}
+
 TEST_F(SceneObjectTest, AHookThatThrowsIsLoggedAndTheWorldCarriesOn) {
     class Faulty : public Cloneable<Faulty> {
     public:
