@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "TestFolder.h"
+#include "app/AssetStore.h"
+#include "app/GameDataLocal.h"
+#include "platform/DataFolder.h"
+
+namespace Orvanta {
+namespace {
+
+class FakeAssets : public AssetStore {
+public:
+    int64_t GetAssetSize(std::string_view address) override {
+        auto it = sizes.find(std::string(address));
+        return it == sizes.end() ? 0 : it->second;
+    }
+    void DeleteAsset(std::string_view address, bool fromDisk) override {
+        if (address == "bad") {
+            throw std::runtime_error("locked");
+        }
+        deleted.emplace_back(std::string(address) + (fromDisk ? ":disk" : ""));
+    }
+    std::map<std::string, int64_t> sizes;
+    std::vector<std::string> deleted;
+};
+
+class GameDataLocalTest : public ::testing::Test {
+protected:
+    Testing::TestFolder folder;
+    Platform::DataFolder data{folder.Path()};
+    FakeAssets assets;
+};
+
+TEST_F(GameDataLocalTest, RoundTripThroughTheFile) {
+    GameDataLocal local(data);
+    local.Init();
+    EXPECT_TRUE(local.data.gameResourcesInfo.empty());  // no file yet
+    assets.sizes = {{"https://cdn/a.png", 10}, {"https://cdn/b.mp3", 5'000'000'000}};
+    local.AddGameAssets(12, "Night Shift", {"https://cdn/a.png", "https://cdn/b.mp3"}, assets);
+    local.AddGameAssets(-3, "", {}, assets);
+    ASSERT_TRUE(local.Save());
+
+    GameDataLocal again(data);
+    again.Init();
+    EXPECT_EQ(again.data, local.data);
+    ASSERT_EQ(again.data.gameResourcesInfo.size(), 2U);
+    EXPECT_EQ(again.data.gameResourcesInfo[0].title, "Night Shift");
+    EXPECT_EQ(again.data.gameResourcesInfo[0].GetLengthAll(), 5'000'000'010);
+    EXPECT_EQ(again.data.gameResourcesInfo[1].game_id, -3);
+}
+
+TEST_F(GameDataLocalTest, AddingAgainUpdatesInPlace) {
+    GameDataLocal local(data);
+    local.Init();
+    assets.sizes = {{"a", 1}};
+    local.AddGameAssets(7, "First title", {"a"}, assets);
+    assets.sizes = {{"a", 2}, {"b", 3}};
+    local.AddGameAssets(7, "Other title", {"a", "b"}, assets);
+    ASSERT_EQ(local.data.gameResourcesInfo.size(), 1U);
+    const GameResourcesInfo& g = local.data.gameResourcesInfo[0];
+    EXPECT_EQ(g.title, "First title");
+    ASSERT_EQ(g.gameRes.size(), 2U);
+    EXPECT_EQ(g.gameRes[0], (GameSingleRes{"a", 2}));
+    EXPECT_EQ(g.gameRes[1], (GameSingleRes{"b", 3}));
+}
+
+TEST_F(GameDataLocalTest, ClearingAStoryDeletesItsFiles) {
+    GameDataLocal local(data);
+    local.Init();
+    local.AddGameAssets(1, "one", {"x", "bad", "y"}, assets);
+    local.AddGameAssets(2, "two", {"z"}, assets);
+    local.data.ClearGameById(1, assets);
+    EXPECT_EQ(assets.deleted, (std::vector<std::string>{"x:disk", "y:disk"}));  // "bad" failed alone
+    ASSERT_EQ(local.data.gameResourcesInfo.size(), 1U);
+    EXPECT_EQ(local.data.gameResourcesInfo[0].game_id, 2);
+    local.data.ClearGameById(99, assets);
+    EXPECT_EQ(local.data.gameResourcesInfo.size(), 1U);
+}
+
+TEST_F(GameDataLocalTest, DamagedOrForeignFilesReadAsEmpty) {
+    GameDataLocal local(data);
+    local.Init();
+    assets.sizes = {{"a", 1}};
+    local.AddGameAssets(1, "one", {"a"}, assets);
+    const std::string good = local.data.Serialize();
+
+    std::string flipped = good;
+    flipped[flipped.size() - 3] ^= 0x40;
+    std::string otherVersion = good;
+    otherVersion[4] = 2;
+    std::string hugeCount = good.substr(0, 16) + std::string("\xff\xff\xff\xff", 4);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"truncated header", good.substr(0, 7)},
+        {"truncated payload", good.substr(0, good.size() - 1)},
+        {"longer than stated", good + "x"},
+        {"bit flipped", flipped},
+        {"other version", otherVersion},
+        {"foreign", "{\"gameResourcesInfo\":[]}"},
+        {"garbage payload", hugeCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(data.WriteBytes(GameDataLocal::FILE_NAME, c.bytes).Ok());
+        GameDataLocal read(data);
+        read.Init();
+        EXPECT_TRUE(read.data.gameResourcesInfo.empty());
+        // The damaged file is left alone until the next save.
+        EXPECT_EQ(data.ReadBytes(GameDataLocal::FILE_NAME), c.bytes);
+    }
+    ASSERT_TRUE(data.WriteBytes(GameDataLocal::FILE_NAME, good).Ok());
+    GameDataLocal read(data);
+    read.Init();
+    EXPECT_EQ(read.data, local.data);
+}
+
+}  // namespace
+}  // namespace Orvanta
