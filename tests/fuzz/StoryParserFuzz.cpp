@@ -1,5 +1,6 @@
-// Loads the input as a story document and plays a short list of actions taken from the input's last bytes.
-// Whatever the document holds, the parser must neither crash nor throw.
+// Loads the input as a story document and plays a short list of actions taken from the input's last bytes,
+// with the lint run over the document as the parser has edited it. Whatever the document holds, neither may
+// crash or throw.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -10,6 +11,7 @@
 #include "json/Json.h"
 #include "json/Log.h"
 #include "story_engine/StoryDocument.h"
+#include "story_engine/StoryLint.h"
 #include "story_engine/StoryParser.h"
 
 namespace {
@@ -32,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int actions[kMaxActions];
     int64_t arguments[kMaxActions];
     for (int i = 0; i < count; ++i) {
-        actions[i] = provider.ConsumeIntegralInRange<int>(0, 9);
+        actions[i] = provider.ConsumeIntegralInRange<int>(0, 10);
         arguments[i] = provider.ConsumeIntegralInRange<int64_t>(-2, 6);
     }
     std::string text = provider.ConsumeRemainingBytesAsString();
@@ -75,6 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case 8:
                 (void)parser.GetAllImageAssets();
+                break;
+            case 9:
+                (void)Orvanta::Story::LintStory(parser.GetDocument());
                 break;
             default: {
                 const auto& state = parser.GetCurrentState();
