@@ -1,6 +1,8 @@
 # Common compile settings for every project target: orvanta_target_defaults(target)
 add_library(orvanta_options INTERFACE)
-target_compile_options(orvanta_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+target_compile_options(orvanta_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+                                                # parameter structs with designated initializers leave members at their defaults
+                                                -Wno-missing-field-initializers)
 if(ORVANTA_WERROR)
   target_compile_options(orvanta_options INTERFACE -Werror)
 endif()
