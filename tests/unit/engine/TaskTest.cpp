@@ -216,6 +216,38 @@ TEST_F(TaskTest, AwaitingAStartedTaskATweenAndACondition) {
     EXPECT_THAT(j, ElementsAre("task ended@15", "tween ended@30 alpha 1.000000", "flag@32"));
 }
 
+TEST_F(TaskTest, AKilledTweenReleasesItsAwaiterAndEndOfFrameFromUpdateIsTheSameFrame) {
+    class Waiting : public Cloneable<Waiting> {
+    public:
+        std::vector<std::string>* out = nullptr;
+        Task<void> AfterUpdate() {
+            co_await EndOfFrame();
+            out->push_back("end of frame@" + std::to_string(World::GetClock().FrameCount()));
+        }
+
+    protected:
+        void Update() override {
+            if (World::GetClock().FrameCount() == 2) {
+                StartTask(this, AfterUpdate());
+            }
+        }
+    };
+    auto* w = World::CreateObject("W")->AddComponent<Waiting>();
+    w->out = &journal;
+    float x = 0;
+    Tween t = Tween::To<float>(
+        w, [&] { return x; }, [&](float v) { x = v; }, 1.0f, 10.0);
+    auto waitTween = [](Tween tween, std::vector<std::string>* out) -> Task<void> {
+        co_await tween;
+        out->push_back("tween over@" + std::to_string(World::GetClock().FrameCount()));
+    };
+    StartTask(w, waitTween(t, &journal));
+    World::RunFrames(3);
+    t.Kill();
+    World::Tick();
+    EXPECT_THAT(journal, ElementsAre("end of frame@2", "tween over@4"));
+}
+
 TEST_F(TaskTest, UnscaledDelaysIgnoreTheTimeScale) {
     SceneObject* owner = World::CreateObject("Owner");
     int done = 0;

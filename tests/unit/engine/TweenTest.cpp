@@ -207,6 +207,29 @@ TEST_F(TweenTest, ASequenceEaseWarpsItsWholeTimeLine) {
     EXPECT_NEAR(value, 0.25, 1e-6);
 }
 
+TEST_F(TweenTest, SequencesNestAndAYoyoSequenceRunsItsCallbacksOnEveryForwardPass) {
+    auto& j = journal;
+    Sequence inner = Tween::NewSequence(owner);
+    inner.Append(Fade(1, 0.5).SetEase(Ease::Linear)).AppendCallback([&] {
+        j.push_back("top@" + std::to_string(Frame()));
+    });
+    Sequence outer = Tween::NewSequence(owner);
+    outer.AppendInterval(0.25).Append(inner).SetLoops(3, LoopType::Yoyo);
+    EXPECT_NEAR(outer.Duration(), 0.75, 1e-12);
+    World::RunFor(0.5);
+    EXPECT_FLOAT_EQ(value, 0.5f);
+    World::RunFor(0.25);
+    EXPECT_EQ(value, 1.0f);
+    World::RunFor(0.25);  // backward: down again
+    EXPECT_FLOAT_EQ(value, 0.5f);
+    World::RunFor(0.5);
+    EXPECT_EQ(value, 0.0f);
+    World::RunFor(0.75);  // forward again, to the end
+    EXPECT_EQ(value, 1.0f);
+    EXPECT_FALSE(outer.IsActive());
+    EXPECT_THAT(j, ElementsAre("top@45", "top@135"));
+}
+
 TEST_F(TweenTest, KillCompleteKillAllAndOwnerDestruction) {
     auto& j = journal;
     Tween t = Fade(1, 1).OnComplete([&] { j.push_back("completed"); });
