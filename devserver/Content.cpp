@@ -1,0 +1,360 @@
+#include "devserver/Content.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace Orvanta::DevServer {
+
+namespace {
+
+Ordered ReadJsonFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + file.string());
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto parsed = Json::Parse<Ordered>(text.str(), &error);
+    if (!parsed) {
+        throw std::runtime_error(file.string() + ": " + error);
+    }
+    return std::move(*parsed);
+}
+
+bool IsAbsoluteAddress(const std::string& text) {
+    return text.starts_with("http://") || text.starts_with("https://");
+}
+
+std::string Absolute(const std::string& base, const std::string& relative) {
+    return relative.empty() || IsAbsoluteAddress(relative) ? relative : base + relative;
+}
+
+void MakeAbsolute(Ordered& object, std::string_view key, const std::string& base) {
+    if (auto* value = Json::Find(object, key); value != nullptr && value->is_string()) {
+        *value = Absolute(base, value->get<std::string>());
+    }
+}
+
+// Catalogue entries and the avatar/dressable characters carry a "path_root"; outfits list full addresses.
+void ResolveAssets(Ordered& assets, const std::string& base) {
+    for (const char* group : {"actors", "backgrounds", "objects"}) {
+        if (auto* entries = Json::Find(assets, group); entries != nullptr && entries->is_array()) {
+            for (auto& entry : *entries) {
+                if (auto* asset = Json::Find(entry, "asset")) {
+                    MakeAbsolute(*asset, "path_root", base);
+                }
+            }
+        }
+    }
+    auto resolveCharacter = [&](Ordered& character, const char* outfitsKey) {
+        auto* asset = Json::Find(character, "asset");
+        if (asset == nullptr) {
+            return;
+        }
+        MakeAbsolute(*asset, "path_root", base);
+        if (auto* outfits = Json::Find(*asset, outfitsKey); outfits != nullptr && outfits->is_object()) {
+            for (auto& [name, layers] : outfits->items()) {
+                for (auto& layer : layers) {
+                    if (layer.is_string()) {
+                        layer = Absolute(base, layer.get<std::string>());
+                    }
+                }
+            }
+        }
+    };
+    if (auto* avatar = Json::Find(assets, "avatar")) {
+        resolveCharacter(*avatar, "appearence");
+    }
+    if (auto* boyfriends = Json::Find(assets, "boyfriends");
+        boyfriends != nullptr && boyfriends->is_array()) {
+        for (auto& character : *boyfriends) {
+            resolveCharacter(character, "appearences");
+        }
+    }
+}
+
+// Media files and item pictures inside the script.
+void ResolveScript(Ordered& scenario, const std::string& base) {
+    auto* sequences = Json::Find(scenario, "sequences");
+    if (sequences == nullptr || !sequences->is_array()) {
+        throw std::runtime_error("the script has no \"sequences\" array");
+    }
+    for (auto& sequence : *sequences) {
+        auto* plans = Json::Find(sequence, "plans");
+        if (plans == nullptr || !plans->is_array()) {
+            throw std::runtime_error("a sequence has no \"plans\" array");
+        }
+        for (auto& plan : *plans) {
+            auto* dialogs = Json::Find(plan, "dialogs");
+            if (dialogs == nullptr || !dialogs->is_array()) {
+                throw std::runtime_error("a plan has no \"dialogs\" array");
+            }
+            for (auto& dialog : *dialogs) {
+                if (auto* media = Json::Find(dialog, "media")) {
+                    if (auto* params = Json::Find(*media, "params")) {
+                        MakeAbsolute(*params, "file", base);
+                    }
+                }
+                if (auto* display = Json::Find(dialog, "display");
+                    display != nullptr && display->is_array()) {
+                    for (auto& element : *display) {
+                        MakeAbsolute(element, "file", base);
+                    }
+                }
+            }
+        }
+    }
+}
+
+const Ordered* Dialogs(const Chapter& chapter, int sequence, int plan) {
+    const auto* sequences = Json::Find(chapter.scenario, "sequences");
+    if (sequences == nullptr || sequence < 1 || sequence > static_cast<int>(sequences->size())) {
+        return nullptr;
+    }
+    const auto* plans = Json::Find((*sequences)[sequence - 1], "plans");
+    if (plans == nullptr || plan < 1 || plan > static_cast<int>(plans->size())) {
+        return nullptr;
+    }
+    return Json::Find((*plans)[plan - 1], "dialogs");
+}
+
+template <class F>
+void ForEachDialog(const Chapter& chapter, F&& visit) {
+    const auto* sequences = Json::Find(chapter.scenario, "sequences");
+    for (const auto& sequence : *sequences) {
+        for (const auto& plan : *Json::Find(sequence, "plans")) {
+            for (const auto& dialog : *Json::Find(plan, "dialogs")) {
+                visit(dialog);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int ElementPrice(const Ordered& element) {
+    int price = 0;
+    if (const auto* actions = Json::Find(element, "onclick"); actions != nullptr && actions->is_array()) {
+        for (const auto& action : *actions) {
+            if (Json::ReadTextOr(action, "action") == "purchase") {
+                if (const auto* params = Json::Find(action, "params")) {
+                    price += Json::ReadInt(*params, "value");
+                }
+            }
+        }
+    }
+    return price;
+}
+
+void Content::Load(const std::filesystem::path& root, const std::string& contentUrl) {
+    root_ = root;
+    stories_.clear();
+    if (!std::filesystem::is_directory(root)) {
+        throw std::runtime_error("content folder not found: " + root.string());
+    }
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+        if (entry.is_directory() && std::filesystem::exists(entry.path() / "story.json")) {
+            folders.push_back(entry.path());
+        }
+    }
+    std::sort(folders.begin(), folders.end());
+    std::set<int> storyIds;
+    std::set<int> chapterIds;
+    for (const auto& folder : folders) {
+        const auto storyFile = folder / "story.json";
+        Ordered record = ReadJsonFile(storyFile);
+        Story story;
+        story.id = Json::ReadInt(record, "id");
+        story.folder = folder.filename().string();
+        if (story.id <= 0 || !storyIds.insert(story.id).second) {
+            throw std::runtime_error(storyFile.string() + ": missing or repeated story \"id\"");
+        }
+        const std::string base = contentUrl + story.folder + "/";
+        const auto* chapters = Json::Find(record, "chapters");
+        if (chapters == nullptr || !chapters->is_array() || chapters->empty()) {
+            throw std::runtime_error(storyFile.string() + ": no \"chapters\"");
+        }
+        for (const auto& item : *chapters) {
+            Chapter chapter;
+            chapter.id = Json::ReadInt(item, "id");
+            chapter.slug = Json::ReadTextOr(item, "slug");
+            chapter.title = Json::ReadTextOr(item, "title");
+            const auto file = folder / Json::ReadTextOr(item, "file");
+            if (chapter.id <= 0 || chapter.slug.empty() || !chapterIds.insert(chapter.id).second) {
+                throw std::runtime_error(storyFile.string() +
+                                         ": a chapter needs a unique \"id\" and a \"slug\"");
+            }
+            Ordered document = ReadJsonFile(file);
+            chapter.mode = Json::ReadTextOr(document, "mode", Json::ReadTextOr(record, "mode", "classic"));
+            if (auto* topbar = Json::Find(document, "topbar")) {
+                chapter.topbar = *topbar;
+                MakeAbsolute(chapter.topbar, "thumb", base);
+            }
+            if (auto* scenario = Json::Find(document, "scenario")) {
+                chapter.scenario = *scenario;
+            }
+            try {
+                ResolveScript(chapter.scenario, base);
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error(file.string() + ": " + e.what());
+            }
+            story.chapters.push_back(std::move(chapter));
+        }
+        if (auto* assets = Json::Find(record, "assets")) {
+            story.assets = *assets;
+        } else {
+            story.assets = Ordered::object();
+        }
+        ResolveAssets(story.assets, base);
+        record.erase("chapters");
+        record.erase("assets");
+        for (const char* key : {"cover", "thumb", "image", "icon"}) {
+            MakeAbsolute(record, key, base);
+        }
+        story.record = std::move(record);
+        stories_.push_back(std::move(story));
+    }
+    if (stories_.empty()) {
+        throw std::runtime_error("no stories in " + root.string());
+    }
+}
+
+const Story* Content::FindStory(int id) const {
+    auto it = std::find_if(stories_.begin(), stories_.end(), [&](const Story& s) { return s.id == id; });
+    return it == stories_.end() ? nullptr : &*it;
+}
+
+const Chapter* Content::FindChapter(const Story& story, int chapterId) const {
+    int index = ChapterIndex(story, chapterId);
+    return index < 0 ? nullptr : &story.chapters[static_cast<size_t>(index)];
+}
+
+int Content::ChapterIndex(const Story& story, int chapterId) const {
+    for (size_t i = 0; i < story.chapters.size(); ++i) {
+        if (story.chapters[i].id == chapterId) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::optional<int> Content::ChoicePrice(const Chapter& chapter, int sequence, int plan, int choice) const {
+    const auto* dialogs = Dialogs(chapter, sequence, plan);
+    if (dialogs == nullptr) {
+        return std::nullopt;
+    }
+    for (const auto& dialog : *dialogs) {
+        const auto* display = Json::Find(dialog, "display");
+        if (display == nullptr || !display->is_array() || display->size() < 2) {
+            continue;
+        }
+        for (const auto& element : *display) {
+            if (Json::Find(element, "choice") != nullptr && Json::ReadInt(element, "choice") == choice) {
+                return ElementPrice(element);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<PaidMedia> Content::FindMedia(const Story& story, const Chapter& chapter,
+                                            const std::string& token) const {
+    std::optional<PaidMedia> found;
+    ForEachDialog(chapter, [&](const Ordered& dialog) {
+        const auto* media = Json::Find(dialog, "media");
+        const auto* params = media ? Json::Find(*media, "params") : nullptr;
+        if (found || params == nullptr || token.empty() || Json::ReadTextOr(*params, "token") != token) {
+            return;
+        }
+        PaidMedia paid{story.id, chapter.id, Json::ReadTextOr(*params, "file"), 0};
+        if (const auto* display = Json::Find(dialog, "display");
+            display != nullptr && display->is_array() && !display->empty()) {
+            paid.price = ElementPrice(display->front());
+        }
+        found = paid;
+    });
+    return found;
+}
+
+std::optional<WearPiece> Content::FindWearPiece(const Story& story, const Chapter* chapter, int itemId,
+                                                const std::string& variant) const {
+    std::optional<WearPiece> found;
+    auto search = [&](const Ordered& dialog) {
+        if (found || Json::ReadTextOr(dialog, "type") != "wear") {
+            return;
+        }
+        const auto* display = Json::Find(dialog, "display");
+        if (display == nullptr || !display->is_array()) {
+            return;
+        }
+        for (const auto& category : *display) {
+            const auto* items = Json::Find(category, "items");
+            if (items == nullptr || !items->is_array()) {
+                continue;
+            }
+            for (const auto& item : *items) {
+                if (Json::ReadInt(item, "id") != itemId) {
+                    continue;
+                }
+                std::string itemVariant = Json::ReadTextOr(item, "variant");
+                if (!variant.empty() && itemVariant != variant) {
+                    continue;
+                }
+                WearPiece piece{itemId, itemVariant, Json::ReadTextOr(item, "currency") == "hard",
+                                Json::ReadInt(item, "amount"), Ordered::object()};
+                if (const auto* options = Json::Find(category, "options")) {
+                    piece.options = *options;
+                }
+                found = piece;
+                return;
+            }
+        }
+    };
+    if (chapter != nullptr) {
+        ForEachDialog(*chapter, search);
+    } else {
+        for (const auto& each : story.chapters) {
+            ForEachDialog(each, search);
+        }
+    }
+    return found;
+}
+
+std::optional<std::string> Content::ObjectPicture(const Story& story, int id,
+                                                  const std::string& variant) const {
+    const auto* objects = Json::Find(story.assets, "objects");
+    if (objects == nullptr || !objects->is_array()) {
+        return std::nullopt;
+    }
+    for (const auto& entry : *objects) {
+        if (Json::ReadTextOr(entry, "id") != std::to_string(id)) {
+            continue;
+        }
+        const auto* asset = Json::Find(entry, "asset");
+        if (asset == nullptr) {
+            return std::nullopt;
+        }
+        std::string root = Json::ReadTextOr(*asset, "path_root");
+        std::string fallback;
+        if (const auto* files = Json::Find(*asset, "files"); files != nullptr && files->is_array()) {
+            for (const auto& file : *files) {
+                auto key = Json::ReadTextOr(file, "key");
+                if (key == variant) {
+                    return root + Json::ReadTextOr(file, "url");
+                }
+                if (key == "default") {
+                    fallback = root + Json::ReadTextOr(file, "url");
+                }
+            }
+        }
+        return fallback.empty() ? root : fallback;
+    }
+    return std::nullopt;
+}
+
+}  // namespace Orvanta::DevServer

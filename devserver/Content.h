@@ -1,0 +1,82 @@
+#pragma once
+// The stories the server plays, read from the content folder: one folder per story holding story.json (the
+// story's record, chapter list and picture catalogue) and one JSON file per chapter (mode, optional topbar
+// and the script). Addresses in the content are relative to the story folder; loading turns them into
+// addresses under the server's own content URL.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/Json.h"
+
+namespace Orvanta::DevServer {
+
+using Json::Ordered;
+
+struct Chapter {
+    int id = 0;
+    std::string slug;
+    std::string title;
+    std::string mode;
+    Ordered topbar;    // null when the chapter has none
+    Ordered scenario;  // {"sequences": [...]}
+};
+
+struct Story {
+    int id = 0;
+    std::string folder;
+    Ordered record;  // title, subtitle, excerpt, cover, thumb, category, author... (addresses absolute)
+    Ordered assets;  // the picture catalogue, addresses absolute
+    std::vector<Chapter> chapters;
+};
+
+struct PaidMedia {
+    int storyId = 0;
+    int chapterId = 0;
+    std::string file;
+    int price = 0;
+};
+
+struct WearPiece {
+    int id = 0;
+    std::string variant;
+    bool hard = false;
+    int amount = 0;
+    Ordered options;  // the options of the category that offers it
+};
+
+class Content {
+public:
+    // Reads every story folder of `root`; `contentUrl` is the address that serves `root` (ends in "/").
+    // Throws std::runtime_error naming the file when the content is unusable.
+    void Load(const std::filesystem::path& root, const std::string& contentUrl);
+
+    const std::vector<Story>& Stories() const { return stories_; }
+    const Story* FindStory(int id) const;
+    const Chapter* FindChapter(const Story& story, int chapterId) const;
+    int ChapterIndex(const Story& story, int chapterId) const;  // -1 when not in the story
+
+    // Price (sum of "purchase" values) of the answer option `choice` in sequence/plan of `chapter`.
+    std::optional<int> ChoicePrice(const Chapter& chapter, int sequence, int plan, int choice) const;
+    // The media step carrying `token` in the given chapter.
+    std::optional<PaidMedia> FindMedia(const Story& story, const Chapter& chapter,
+                                       const std::string& token) const;
+    // A wardrobe piece offered in any chapter of `story` (`chapter` given: only there).
+    std::optional<WearPiece> FindWearPiece(const Story& story, const Chapter* chapter, int itemId,
+                                           const std::string& variant = {}) const;
+    // Address of an "objects" entry's picture for `variant` (fallback "default"), absent when no such entry.
+    std::optional<std::string> ObjectPicture(const Story& story, int id, const std::string& variant) const;
+
+    const std::filesystem::path& Root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+    std::vector<Story> stories_;
+};
+
+// Sum of the "value" parameters of the "purchase" actions of a display element.
+int ElementPrice(const Ordered& element);
+
+}  // namespace Orvanta::DevServer

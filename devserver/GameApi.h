@@ -1,0 +1,98 @@
+#pragma once
+// The game endpoints, free of HTTP plumbing: each handler takes the parsed call and returns the payload
+// or throws ApiError. DevServer.cpp routes requests here, checks tokens and wraps answers in the envelope.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "devserver/Content.h"
+#include "devserver/Players.h"
+#include "json/Json.h"
+
+namespace Orvanta::DevServer {
+
+struct ApiError {
+    int status = 400;
+    std::string code;
+    std::string message;
+};
+
+struct Call {
+    std::string method;
+    std::map<std::string, std::string> query;
+    std::optional<Player> player;  // set for authorized endpoints
+    Ordered body = Ordered::object();
+    std::vector<std::string> params;  // path captures, in order
+};
+
+struct Reply {
+    int status = 200;
+    Ordered payload;
+    Ordered callbacks = Ordered::array();
+    Ordered errors = Ordered::array();  // "errors"."messages" of an answer that still carries a payload
+    std::optional<std::string> raw;     // answered as is (dictionaries), without the envelope
+    int64_t playerId = 0;  // whose queued callbacks to add (join knows the player only afterwards)
+};
+
+class GameApi {
+public:
+    GameApi(const Content& content, Players& players, std::string rootUrl, std::filesystem::path translations,
+            std::function<int64_t()> clock);
+
+    Reply Join(Call& call);
+    Reply AssignFacebook(Call& call);
+    Reply AssignApple(Call& call);
+    Reply AssignEmail(Call& call);
+    Reply ChangeLanguage(Call& call);
+    Reply RemoveAccount(Call& call);
+    Reply Support(Call& call);
+    Reply Play(Call& call);
+    Reply RestartStory(Call& call);
+    Reply RestartChapter(Call& call);
+    Reply Save(Call& call);
+    Reply UnlockChoice(Call& call);
+    Reply UnlockMedia(Call& call);
+    Reply UnlockWear(Call& call);
+    Reply SaveWear(Call& call);
+    Reply Report(Call& call);
+    Reply Backfill(Call& call);
+    Reply DailyReward(Call& call);
+    Reply VideoReward(Call& call);
+    Reply NotificationOpen(Call& call);
+    Reply Translations(Call& call);
+    Reply Feature(Call& call);
+
+    Ordered UserRecord(const Player& player) const;
+    // The locales served, with their server language ids.
+    static const std::map<std::string, int>& Locales();
+
+private:
+    const Story& StoryParam(const Call& call, size_t index) const;
+    const Chapter& ChapterParam(const Story& story, const Call& call, size_t index) const;
+    Progress StartProgress(int64_t playerId, const Story& story);
+    Ordered FreshRecord(const Chapter& chapter) const;
+    Ordered StoryDocument(const Player& player, const Story& story, const Progress& progress);
+    Ordered HomeStory(const Player& player);
+    Ordered Screens(const Player& player);
+    Ordered StorePage(const Player& player) const;
+    Ordered Gift(const Player& player) const;
+    Ordered Video(const Player& player) const;
+    Ordered LinkSuccess(int64_t playerId, const std::string& code, const std::string& message);
+    Reply ClaimReward(Call& call, bool daily);
+    void Charge(Player& player, bool hard, int64_t amount);
+    std::string ContentUrl(const std::string& path) const { return rootUrl_ + "content/" + path; }
+    std::string LocalizationStamp() const;
+    int64_t FeaturedStory(int64_t playerId);
+
+    const Content& content_;
+    Players& players_;
+    std::string rootUrl_;
+    std::filesystem::path translations_;
+    std::function<int64_t()> clock_;
+};
+
+}  // namespace Orvanta::DevServer
