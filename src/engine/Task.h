@@ -42,6 +42,7 @@
 
 #include "engine/Object.h"
 #include "engine/Timers.h"
+#include "json/Log.h"
 
 namespace Orvanta::Engine {
 
@@ -114,7 +115,13 @@ struct FutureState {
         auto calls = std::move(callbacks);
         callbacks.clear();
         for (auto& c : calls) {
-            c();
+            try {
+                c();
+            } catch (const std::exception& e) {
+                Log::Error("A completion callback failed: {}", e.what());
+            } catch (...) {
+                Log::Error("A completion callback failed");
+            }
         }
     }
 };
@@ -328,16 +335,20 @@ public:
         }
         return *state_->value;
     }
-    // Calls `call` once the future is settled (now, when it already is), unless `owner` has ended by then.
+    // Calls `call` once the future is settled, unless `owner` has ended by then: at once when it already is,
+    // else synchronously inside Resolve/Reject (an exception from `call` is logged there).
     void OnSettled(const Object* owner, std::function<void(const Future&)> call) const {
         if (!state_) {
             return;
         }
         ObjectId ownerId = owner ? owner->Id() : ObjectId{};
         bool hasOwner = owner != nullptr;
-        auto fire = [ownerId, hasOwner, call = std::move(call), self = *this] {
-            if (!hasOwner || Object::IsAliveId(ownerId)) {
-                call(self);
+        // A weak reference: the state keeps its callbacks, a callback must not keep the state.
+        std::weak_ptr<Detail::FutureState<T>> weak = state_;
+        auto fire = [ownerId, hasOwner, call = std::move(call), weak] {
+            auto state = weak.lock();
+            if (state && (!hasOwner || Object::IsAliveId(ownerId))) {
+                call(Future(state));
             }
         };
         if (state_->IsSettled()) {

@@ -171,6 +171,21 @@ TEST_F(TaskTest, FuturesResumeTheirAwaitersWithTheValueOrTheError) {
     bool called = false;
     answer.GetFuture().OnSettled(owner, [&](const Future<std::string>& f) { called = f.Value() == "ok"; });
     EXPECT_TRUE(called);
+
+    // A callback waiting on a promise that is dropped unsettled is freed with it (the leak checker sees it).
+    {
+        Promise<int>().GetFuture().OnSettled(owner, [](const Future<int>&) {});
+    }
+    // A failing callback is logged; the others still run.
+    Promise<void> shared;
+    int later = 0;
+    shared.GetFuture().OnSettled(nullptr,
+                                 [](const Future<void>&) { throw std::runtime_error("bad handler"); });
+    shared.GetFuture().OnSettled(nullptr, [&](const Future<void>&) { ++later; });
+    Log::Capture log;
+    shared.Resolve();
+    EXPECT_EQ(later, 1);
+    EXPECT_TRUE(log.Contains(Log::Level::Error, "bad handler"));
 }
 
 TEST_F(TaskTest, ExceptionsReachTheAwaiterOrAreLogged) {
