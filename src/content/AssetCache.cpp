@@ -9,11 +9,11 @@
 #include "content/AudioManager.h"
 #include "content/ContentHost.h"
 #include "content/LocalizationManager.h"
+#include "content/Utils.h"
 #include "engine/Singleton.h"
 #include "engine/Timers.h"
 #include "engine/World.h"
 #include "engine/ui/Graphic.h"
-#include "json/Digest.h"
 #include "json/Json.h"
 #include "json/Log.h"
 #include "platform/DataFolder.h"
@@ -24,13 +24,6 @@ namespace Orvanta::Helpers {
 namespace Http = Platform::Http;
 
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -69,7 +62,7 @@ std::string ErrorText(const Http::Response& r) {
 
 bool IsTimeout(const Http::Response& r) {
     return r.error == Http::TransportError::TimedOut ||
-           Lower(r.errorText).find("timeout") != std::string::npos;
+           Utils::ToLowerAscii(r.errorText).find("timeout") != std::string::npos;
 }
 
 // The path of an address without scheme, host, query and fragment.
@@ -95,45 +88,8 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-// Reads a file into the shared buffer when it fits, else into a fresh array (a picture read per call).
-bool ReadPicture(const std::string& path, std::vector<uint8_t>& shared, std::vector<uint8_t>& fresh,
-                 std::span<const uint8_t>& out, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        error = "cannot open " + path;
-        return false;
-    }
-    if (shared.size() != AssetCache::BYTEBUFFER_SIZE) {
-        shared.assign(AssetCache::BYTEBUFFER_SIZE, 0);
-    }
-    size_t n = std::fread(shared.data(), 1, shared.size(), f);
-    bool readError = std::ferror(f) != 0;
-    if (!readError && n == shared.size() && std::fgetc(f) != EOF) {
-        // Longer than the buffer: the whole file in a fresh array.
-        fresh.assign(shared.begin(), shared.end());
-        fresh.push_back(0);
-        std::fseek(f, static_cast<long>(shared.size()), SEEK_SET);
-        uint8_t chunk[65536];
-        size_t got = 0;
-        fresh.pop_back();
-        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-            fresh.insert(fresh.end(), chunk, chunk + got);
-        }
-        readError = std::ferror(f) != 0;
-        out = std::span<const uint8_t>(fresh.data(), fresh.size());
-    } else {
-        out = std::span<const uint8_t>(shared.data(), n);
-    }
-    std::fclose(f);
-    if (readError) {
-        error = "cannot read " + path;
-        return false;
-    }
-    return true;
-}
-
 std::vector<uint8_t>& ByteBuffer() {
-    static std::vector<uint8_t> bytebuffer;
+    static std::vector<uint8_t> bytebuffer(AssetCache::BYTEBUFFER_SIZE);
     return bytebuffer;
 }
 
@@ -151,7 +107,7 @@ Asset Asset::Create(std::string srcUrl, int expirationDays, MeshType meshType,
     asset.forceLocalFileName = std::move(forceLocalFileName);
     asset.meshType = meshType;
     if (!asset.srcUrl.empty()) {
-        std::string lower = Lower(asset.srcUrl);
+        std::string lower = Utils::ToLowerAscii(asset.srcUrl);
         if (EndsWith(lower, "thumb.jpg") || EndsWith(lower, "thumb.png")) {
             asset.expirationDays = Host().assetsExpirationDaysForThumbs;
         }
@@ -187,7 +143,7 @@ std::string AssetCache::LocalPath(std::string_view fileName) const {
 // --- names ---
 
 std::string AssetCache::GenMD5(std::string_view s) {
-    return Json::Md5Hex(s, Json::HexCase::Lower);
+    return Utils::AssetNameDigest(s);
 }
 
 bool AssetCache::IsPlainFileName(std::string_view name) {
@@ -434,13 +390,17 @@ std::shared_ptr<Engine::Texture> AssetCache::LoadImage(const std::string& key) {
         return nullptr;
     }
     auto path = folder->Resolve(LocalPath(entry.fileName));
-    std::vector<uint8_t> fresh;
-    std::span<const uint8_t> bytes;
-    if (!path || !ReadPicture(path->string(), ByteBuffer(), fresh, bytes, error)) {
-        ReportSoftError("IOException while reading image", error);
+    std::vector<uint8_t> whole;
+    std::optional<std::span<const uint8_t>> read;
+    if (path) {
+        read = Utils::File_ReadAllBytes(*path, ByteBuffer(), whole);
+    }
+    if (!read) {
+        ReportSoftError("IOException while reading image", "cannot read " + LocalPath(entry.fileName));
         DeleteAsset(key, true);
         return nullptr;
     }
+    std::span<const uint8_t> bytes = *read;
     picture = Engine::Texture::FromBytes(bytes, key, &error);
     if (!picture) {
         ReportSoftError("AssetCache:LoadImage(II)",
