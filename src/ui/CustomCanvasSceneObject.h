@@ -27,8 +27,8 @@
 #include "engine/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
-#include "json/Log.h"
 #include "ui/AnimationStyle.h"
+#include "ui/SingleInstance.h"
 
 namespace Orvanta::UI {
 
@@ -138,26 +138,13 @@ private:
     std::vector<Engine::Tween> transition_;
 };
 
-// Registers `screen` as the single instance of its class `T` when none is registered: returns true and
-// deactivates the screen's object. When another instance is registered, destroys `screen`'s object and
-// returns false. Call from the screen's Awake.
+// A screen registers itself from its Awake and then stays inactive until the stack shows it:
+//   void Awake() override { ScreenInstance<BookDisplayScreen>::Register(this); }
 template <class T>
 class ScreenInstance {
 public:
-    static T* Instance() { return handle_.IsAlive() ? handle_.Get() : nullptr; }
-    static bool Register(T* screen) {
-        if (T* existing = Instance(); existing && existing != screen) {
-            Log::Warning("A second {} was created; it destroys itself", Engine::ShortTypeName(typeid(T)));
-            Engine::World::Destroy(&screen->GetSceneObject());
-            return false;
-        }
-        handle_ = screen;
-        screen->GetSceneObject().SetActive(false);
-        return true;
-    }
-
-private:
-    static inline Engine::Handle<T> handle_;
+    static T* Instance() { return SingleInstance<T>::Instance(); }
+    static bool Register(T* screen) { return SingleInstance<T>::Register(screen, OnRegister::Deactivate); }
 };
 
 }  // namespace Orvanta::UI

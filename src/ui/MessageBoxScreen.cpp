@@ -3,6 +3,7 @@
 #include "engine/World.h"
 #include "engine/ui/EventSystem.h"
 #include "json/Log.h"
+#include "ui/SingleInstance.h"
 #include "ui/UiServices.h"
 #include "ui/UiTweens.h"
 
@@ -12,7 +13,6 @@ using Engine::Tween;
 using Engine::Vec3;
 
 namespace {
-Engine::Handle<MessageBoxScreen> instance;
 
 std::string LabelOrDefault(const std::string& label, const char* key) {
     return label == MessageBoxScreen::DEFAULT_LABEL ? Localize(key, false) : label;
@@ -32,27 +32,26 @@ MessageBoxScreen::MessageBoxScreen(const MessageBoxScreen& other)
       btnNo(other.btnNo) {}
 
 MessageBoxScreen* MessageBoxScreen::Instance() {
-    return instance.IsAlive() ? instance.Get() : nullptr;
+    return SingleInstance<MessageBoxScreen>::Instance();
 }
 
 void MessageBoxScreen::Awake() {
-    if (MessageBoxScreen* existing = Instance(); existing && existing != this) {
-        Log::Warning("A second MessageBoxScreen was created; it destroys itself");
-        Engine::World::Destroy(&GetSceneObject());
+    SingleInstance<MessageBoxScreen>::Register(this, OnRegister::Deactivate);
+}
+
+void MessageBoxScreen::EnsureBound() {
+    // Done at the first showing rather than at creation: a layout sets the references and adds the
+    // children after the component was created.
+    if (bound_) {
         return;
     }
-    instance = this;
+    bound_ = true;
     if (!canvasGroup) {
         canvasGroup = GetComponent<Engine::CanvasGroup>();
     }
     if (!animatingTransform && GetSceneObject().ChildCount() > 1) {
         animatingTransform = GetSceneObject().Child(1)->GetComponent<Engine::RectTransform>();
     }
-    BindButtons();
-    GetSceneObject().SetActive(false);
-}
-
-void MessageBoxScreen::BindButtons() {
     if (Engine::Button* yes = btnYes.Get()) {
         yes->onClick.RemoveAllListeners();
         yes->onClick.AddListener([this] { OnYesClickEvent(); });
@@ -98,6 +97,7 @@ void MessageBoxScreen::ShowRemoveAccountDialog(const std::string& title, const s
 void MessageBoxScreen::_ShowDialogYesNo(const std::string& title, const std::string& msg,
                                         OptionEvent optionEvent, bool isNoButtonActive,
                                         const std::string& sNoButton, const std::string& sYesButton) {
+    EnsureBound();
     optionEvent_ = std::move(optionEvent);
     answered_ = false;
     PlayOpenAnimation();

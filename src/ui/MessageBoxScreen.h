@@ -89,10 +89,11 @@ private:
     void PlayOpenAnimation();
     void PlayCloseAnimation();
     void StopAnimation();
-    void BindButtons();
+    void EnsureBound();
 
     OptionEvent optionEvent_;
     bool answered_ = true;
+    bool bound_ = false;
     uint64_t backAnsweredFrame_ = 0;
     std::vector<Engine::Tween> tweens_;
 };

@@ -1,5 +1,7 @@
 #include "ui/UiServices.h"
 
+#include "content/AudioManager.h"
+#include "content/LocalizationManager.h"
 #include "json/Log.h"
 
 namespace Orvanta::UI {
@@ -13,13 +15,15 @@ std::string Localize(std::string_view key, bool capitalize) {
     if (auto& localize = Services().localize) {
         return localize(key, capitalize);
     }
-    return std::string(key);
+    return Localization::LocalizationManager::Instance().GetValueForKey(key, capitalize);
 }
 
 void PlayButtonSound() {
     if (auto& sound = Services().buttonSound) {
         sound();
+        return;
     }
+    Helpers::AudioManager::Instance().PlayButtonClickedSound();
 }
 
 void QuitApplication() {

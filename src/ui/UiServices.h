@@ -7,7 +7,8 @@
 //
 // Object neighbours are held as checked handles (`ComponentLink`): a neighbour that is destroyed simply
 // stops being reached. Service hooks are plain functions; an empty hook does the least that keeps the
-// feature usable (the key itself as text, no sound, a logged quit request). Main thread only.
+// feature usable: the localization and audio managers for texts and sounds, a logged quit request.
+// Main thread only.
 
 #include <functional>
 #include <string>
@@ -70,9 +71,10 @@ public:
 };
 
 struct UiServices {
-    // The fixed text for a localization key, upper-cased when `capitalize`. Empty: the key itself.
+    // The fixed text for a localization key, upper-cased when `capitalize`. Empty: the localization
+    // manager.
     std::function<std::string(std::string_view key, bool capitalize)> localize;
-    // The button click sound.
+    // The button click sound. Empty: the audio manager's.
     std::function<void()> buttonSound;
     // Asks the application to quit (answer yes to the exit or the low-disk question).
     std::function<void()> quitApplication;

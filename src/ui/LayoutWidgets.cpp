@@ -1,0 +1,120 @@
+#include "ui/LayoutWidgets.h"
+
+#include "app/Config.h"
+#include "content/LocalizationManager.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "json/Log.h"
+#include "ui/SingleInstance.h"
+
+namespace Orvanta::UI {
+
+void ColorFromConfig::Apply() {
+    const Engine::Color color = Config::GetColor(key);
+    if (auto* image = GetComponent<Engine::Image>()) {
+        image->SetColor(color);
+    }
+    if (auto* text = GetComponent<Engine::Text>()) {
+        text->SetColor(color);
+    }
+}
+
+void FontSizeFromConfig::Apply() {
+    auto* text = GetComponent<Engine::Text>();
+    if (!text) {
+        return;
+    }
+    try {
+        text->SetFontSize(static_cast<float>(Config::GetInt(key)));
+    } catch (const FormatError& e) {
+        Log::Error("FontSizeFromConfig on {}: {}", GetSceneObject().Path(), e.what());
+    }
+}
+
+void ToUpper::Update() {
+    if (auto* text = GetComponent<Engine::Text>()) {
+        std::string upper = Localization::ToUpperUtf8(text->GetText());
+        if (upper != text->GetText()) {  // unchanged text is not laid out again
+            text->SetText(std::move(upper));
+        }
+    }
+}
+
+void TextTruncExt::SetTextWithEllipsis(const std::string& s) {
+    auto* text = GetComponent<Engine::Text>();
+    if (!text) {
+        return;
+    }
+    auto* rect = GetComponent<Engine::RectTransform>();
+    const float w = rect ? rect->Size().x : 0;
+    text->SetText(s);
+    if (text->PreferredWidth() < w) {
+        updatedText = s;
+        return;
+    }
+    const std::u32string chars = Engine::DecodeUtf8(s);
+    for (size_t keep = chars.empty() ? 0 : chars.size() - 1;; --keep) {
+        std::string candidate = Engine::EncodeUtf8(std::u32string_view(chars).substr(0, keep)) + ELLIPSIS;
+        text->SetText(candidate);
+        if (text->PreferredWidth() <= w || keep == 0) {
+            updatedText = std::move(candidate);
+            return;
+        }
+    }
+}
+
+Engine::InputField* ScrollInputFieldFixer::Input() const {
+    if (Engine::InputField* input = _input.Get()) {
+        return input;
+    }
+    return GetComponent<Engine::InputField>();
+}
+
+void ScrollInputFieldFixer::Start() {
+    if (!_input) {
+        _input = GetComponent<Engine::InputField>();
+    }
+    if (Ready()) {
+        Input()->DeactivateInputField();
+    }
+}
+
+void ScrollInputFieldFixer::OnBeginDrag(const Engine::PointerEvent& e) {
+    if (!Ready()) {
+        return;
+    }
+    _isDragging = true;
+    Input()->DeactivateInputField();
+    _scrollRect->OnBeginDrag(e);
+}
+
+void ScrollInputFieldFixer::OnDrag(const Engine::PointerEvent& e) {
+    if (Ready()) {
+        _scrollRect->OnDrag(e);
+    }
+}
+
+void ScrollInputFieldFixer::OnEndDrag(const Engine::PointerEvent& e) {
+    if (!Ready()) {
+        return;
+    }
+    _isDragging = false;
+    _scrollRect->OnEndDrag(e);
+}
+
+void ScrollInputFieldFixer::OnPointerClick(const Engine::PointerEvent& e) {
+    (void)e;
+    if (Ready() && !_isDragging && !_scrollRect->IsDragging()) {
+        Input()->ActivateInputField();
+    }
+}
+
+LoaderLabel* LoaderLabel::Instance() {
+    return SingleInstance<LoaderLabel>::Instance();
+}
+
+void LoaderLabel::Awake() {
+    SingleInstance<LoaderLabel>::Register(this, OnRegister::Deactivate);
+}
+
+}  // namespace Orvanta::UI

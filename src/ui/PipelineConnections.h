@@ -1,0 +1,22 @@
+#pragma once
+// Connects the request pipeline and the error reporter to the UI: pushed callbacks go to the screen
+// stack's queue, the network-error notice to the loading panel, the low-disk question to the message box.
+//
+// The adapters live for the whole process and reach the UI objects afresh on every call, so they stay
+// valid across World::Reset and before the main scene exists (then the call is logged and dropped).
+
+#include "server/ClientServerManager.h"
+#include "server/ErrorReporting.h"
+#include "server/PipelineHooks.h"
+
+namespace Orvanta::UI {
+
+Api::CallbackQueue& ScreenStackCallbackQueue();
+Api::NetworkErrorNotice& LoadingPanelNetworkNotice();
+Api::DiskSpaceDialog& MessageBoxDiskSpaceDialog();
+
+// Fills the pipeline's and the error reporter's UI hooks with the adapters above.
+void ConnectPipeline(Api::ClientServerManagerServices& services);
+void ConnectErrorReporting(Api::ErrorReportingServices& services);
+
+}  // namespace Orvanta::UI

@@ -1,0 +1,11 @@
+#pragma once
+// Makes the UI framework's components known to layout files, by these type names: MessageBoxScreen,
+// LoadingPanel, SelectionPopupScreen, SelectionItemView, SelectionToggle, CurrencyView, ColorFromConfig,
+// FontSizeFromConfig, ToUpper, TextTruncExt, ScrollInputFieldFixer, LoaderLabel, AlphaAnimation,
+// ScaleAnimation, LoadingAnimation. Idempotent; call before loading layouts that use them.
+
+namespace Orvanta::UI {
+
+void RegisterUiComponents();
+
+}  // namespace Orvanta::UI
