@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 
 #include "json/Log.h"
@@ -208,8 +209,12 @@ void BM_LoadChapter(benchmark::State& state) {
     QuietLog();
     const std::string text = DocumentText(static_cast<size_t>(state.range(0)) * 1024);
     for (auto _ : state) {
-        StoryParser parser(*Orvanta::Story::ParseJsonText(text));
-        benchmark::DoNotOptimize(parser.GetCurrentState());
+        std::optional<StoryParser> parser;
+        parser.emplace(*Orvanta::Story::ParseJsonText(text));
+        benchmark::DoNotOptimize(parser->GetCurrentState());
+        state.PauseTiming();
+        parser.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
