@@ -60,8 +60,9 @@ Object::Object() : id_(Register(this)) {}
 Object::Object(const Object& /*other*/) : id_(Register(this)) {}
 
 Object::~Object() {
-    if (ownsAsyncWork_) {
-        WorldState::EndOwnedWork(id_);
+    // Every way of freeing flags the object first, which already ended its work; this covers the rest.
+    if (ownsAsyncWork_ && !pendingDestroy_) {
+        WorldState::EndOwnedWork({id_});
     }
     Unregister(id_);
 }

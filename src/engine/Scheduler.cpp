@@ -236,7 +236,7 @@ void TaskHandle::AddEndWaiter(const std::shared_ptr<TaskContext>& waiting, std::
 
 void CancelTasks(const Object* owner) {
     if (owner) {
-        Scheduler::EndOwnedBy(owner->Id());
+        Scheduler::EndOwnedBy({owner->Id()});
     }
 }
 
@@ -422,12 +422,16 @@ void RunEndOfFrame() {
     }
 }
 
-void EndOwnedBy(ObjectId owner) {
-    std::erase_if(Q().timers,
-                  [owner](const auto& kv) { return kv.second.hasOwner && kv.second.owner == owner; });
+void EndOwnedBy(const OwnerSet& owners) {
+    if (owners.empty()) {
+        return;
+    }
+    std::erase_if(Q().timers, [&owners](const auto& kv) {
+        return kv.second.hasOwner && owners.contains(kv.second.owner);
+    });
     std::vector<std::shared_ptr<TaskContext>> doomed;
     for (const auto& ctx : Q().tasks) {
-        if (ctx->hasOwner && ctx->owner == owner) {
+        if (ctx->hasOwner && owners.contains(ctx->owner)) {
             doomed.push_back(ctx);
         }
     }

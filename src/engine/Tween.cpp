@@ -334,10 +334,16 @@ void Step() {
         list.end());
 }
 
-void EndOwnedBy(ObjectId owner) {
-    auto roots = T().roots;
-    for (auto& n : roots) {
-        if (n->hasOwner && n->owner == owner && !n->inSequence) {
+void EndOwnedBy(const OwnerSet& owners) {
+    if (owners.empty()) {
+        return;
+    }
+    // By index: ending a tween settles its completion, whose callbacks may start new tweens.
+    auto& list = T().roots;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const TweenNode& peek = *list[i];
+        if (peek.hasOwner && !peek.inSequence && !Ended(peek) && owners.contains(peek.owner)) {
+            std::shared_ptr<TweenNode> n = list[i];  // kept alive while its completion settles
             End(*n, Complete::No);
         }
     }

@@ -70,14 +70,19 @@ void CollectObjects(SceneObject& root, std::vector<Object*>& out) {
     }
 }
 
-void MarkForDestroy(Object& o) {
-    if (o.IsPendingDestroy()) {
-        return;
+// Flags `objects` for destruction, then ends the work all of them own in one pass.
+void MarkForDestroy(const std::vector<Object*>& objects) {
+    OwnerSet owners;
+    for (Object* o : objects) {
+        if (o->IsPendingDestroy()) {
+            continue;
+        }
+        WorldAccess::SetPendingDestroy(*o);
+        if (WorldAccess::OwnsAsyncWork(*o)) {
+            owners.insert(o->Id());
+        }
     }
-    WorldAccess::SetPendingDestroy(o);
-    if (WorldAccess::OwnsAsyncWork(o)) {
-        WorldState::EndOwnedWork(o.Id());
-    }
+    WorldState::EndOwnedWork(owners);
 }
 
 std::vector<std::unique_ptr<SceneObject>>& SiblingsOf(SceneObject* parent);
@@ -350,9 +355,9 @@ Phase CurrentPhase() {
     return S().phase;
 }
 
-void EndOwnedWork(ObjectId owner) {
-    Scheduler::EndOwnedBy(owner);
-    Tweening::EndOwnedBy(owner);
+void EndOwnedWork(const OwnerSet& owners) {
+    Scheduler::EndOwnedBy(owners);
+    Tweening::EndOwnedBy(owners);
 }
 
 void SyncComponent(Component& component) {
@@ -372,17 +377,7 @@ void RefreshActivation(SceneObject& root) {
 void MarkSubtreeForDestroy(SceneObject& root) {
     std::vector<Object*> objects;
     CollectObjects(root, objects);
-    std::vector<ObjectId> ids;
-    ids.reserve(objects.size());
-    for (Object* o : objects) {
-        ids.push_back(o->Id());
-    }
-    // Ending owned work may run destructors of task frames; resolve each id again.
-    for (ObjectId id : ids) {
-        if (Object* o = Object::Resolve(id)) {
-            MarkForDestroy(*o);
-        }
-    }
+    MarkForDestroy(objects);
 }
 
 }  // namespace WorldState
@@ -435,7 +430,7 @@ void World::Destroy(Object* object) {
     if (auto* o = dynamic_cast<SceneObject*>(object)) {
         WorldState::MarkSubtreeForDestroy(*o);
     } else {
-        MarkForDestroy(*object);
+        MarkForDestroy({object});
     }
     S().pendingDestroy.push_back(object->Id());
 }
@@ -448,7 +443,7 @@ void World::DestroyImmediate(Object* object) {
     if (auto* o = dynamic_cast<SceneObject*>(object)) {
         WorldState::MarkSubtreeForDestroy(*o);
     } else {
-        MarkForDestroy(*object);
+        MarkForDestroy({object});
     }
     if (Object* still = Object::Resolve(id)) {
         WorldImpl::Free(*still);

@@ -3,6 +3,7 @@
 // Not for use outside src/engine.
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "engine/Component.h"
 #include "engine/Object.h"
@@ -20,11 +21,13 @@ struct WorldAccess {
     static bool OwnsAsyncWork(const Object& o) { return o.ownsAsyncWork_; }
 };
 
+using OwnerSet = std::unordered_set<ObjectId, ObjectIdHash>;
+
 namespace WorldState {
 uint64_t Frame();
 Phase CurrentPhase();
-// Ends the tasks, timed calls and tweens owned by `owner`.
-void EndOwnedWork(ObjectId owner);
+// Ends the tasks, timed calls and tweens owned by any of `owners` (one pass over each scheduler).
+void EndOwnedWork(const OwnerSet& owners);
 // Brings every component of the subtree in line with its enabled flag and its object's activity (Awake,
 // OnEnable, OnDisable).
 void RefreshActivation(SceneObject& root);
@@ -37,13 +40,13 @@ namespace Scheduler {
 void DrainReady();
 void RunTimedCalls();
 void RunEndOfFrame();
-void EndOwnedBy(ObjectId owner);
+void EndOwnedBy(const OwnerSet& owners);
 void Reset();
 }  // namespace Scheduler
 
 namespace Tweening {
 void Step();
-void EndOwnedBy(ObjectId owner);
+void EndOwnedBy(const OwnerSet& owners);
 void Reset();
 }  // namespace Tweening
 
