@@ -1,5 +1,7 @@
 #include "story_engine/StoryDocument.h"
 
+#include <spdlog/fmt/fmt.h>
+
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -18,6 +20,10 @@ using Members = Ordered::object_t::Container;
 // at the place of the first).
 class TreeBuilder {
 public:
+    // Story documents nest a dozen levels; far deeper input is refused, because copying and writing a tree
+    // recurse once per level.
+    static constexpr size_t kMaxDepth = 512;
+
     using number_integer_t = Ordered::number_integer_t;
     using number_unsigned_t = Ordered::number_unsigned_t;
     using number_float_t = Ordered::number_float_t;
@@ -88,6 +94,10 @@ private:
         return true;
     }
     bool Open() {
+        if (frames.size() >= kMaxDepth) {
+            error = fmt::format("containers nested deeper than {} levels", kMaxDepth);
+            return false;
+        }
         frames.emplace_back(values.size(), keys.size());
         return true;
     }
@@ -137,7 +147,7 @@ std::optional<Json::Ordered> ParseJsonText(std::string_view text, std::string* e
     if (!ok) {
         // parse_error names line and column; a number too large to hold is reported the same way.
         if (error != nullptr) {
-            *error = builder.Error();
+            *error = builder.Error().empty() ? std::string("not a JSON document") : builder.Error();
         }
         return std::nullopt;
     }

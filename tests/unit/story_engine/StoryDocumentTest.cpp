@@ -33,6 +33,10 @@ TEST(StoryDocument, BuildsTheSameTreeAsTheLibraryParse) {
         EXPECT_EQ(ours->dump(), Json::Ordered::parse(text).dump()) << text;
     }
     EXPECT_FALSE(ParseJsonText(""));
+    std::string error;
+    EXPECT_FALSE(ParseJsonText(std::string(600, '[') + std::string(600, ']'), &error));
+    EXPECT_NE(error.find("nested deeper than 512 levels"), std::string::npos) << error;
+    EXPECT_TRUE(ParseJsonText(std::string(500, '[') + std::string(500, ']')));
     EXPECT_FALSE(ParseJsonText("{} extra"));
 }
 
