@@ -6,6 +6,10 @@
 
 #include "engine/SceneObject.h"
 #include "engine/World.h"
+#include "engine/scene2d/Scene2D.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "json/Digest.h"
 #include "platform/DataFolder.h"
 #include "platform/Device.h"
@@ -223,6 +227,73 @@ void Utils::RemoveAllChildren(Engine::SceneObject& parent) {
     for (size_t i = 0; i < parent.ChildCount(); ++i) {
         Engine::World::Destroy(parent.Child(i));
     }
+}
+
+namespace {
+void PlaceAtOrigin(Engine::SceneObject& element) {
+    if (auto* rect = element.GetComponent<Engine::RectTransform>()) {
+        rect->SetAnchoredPosition({0, 0});
+        rect->SetScale({1, 1, 1});
+    }
+    if (auto* transform = element.GetComponent<Engine::Transform>()) {
+        transform->SetLocalPosition({0, 0, 0});
+        transform->localScale = {1, 1, 1};
+    }
+}
+
+template <class Element>
+void ForEachWithColour(bool value, const std::vector<Element*>& elements,
+                       const std::vector<Engine::Color>& colours) {
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i] != nullptr) {
+            Utils::EnableDisableGrayscale(value, *elements[i],
+                                          i < colours.size() ? colours[i] : Engine::Color{});
+        }
+    }
+}
+}  // namespace
+
+Engine::SceneObject* Utils::Instantiate(const Engine::SceneObject& templ, Engine::SceneObject* parent,
+                                        int siblingIndex) {
+    Engine::SceneObject* copy = Engine::World::Instantiate(templ, parent, -1);
+    if (siblingIndex != -1) {
+        copy->SetSiblingIndex(siblingIndex);
+    }
+    PlaceAtOrigin(*copy);
+    return copy;
+}
+
+Engine::SceneObject* Utils::CreateAd(const Engine::SceneObject& templ, Engine::SceneObject* parent,
+                                     int siblingIndex) {
+    Engine::SceneObject* copy = Engine::World::Instantiate(templ, nullptr, -1);
+    copy->SetParent(parent, -1);
+    copy->SetSiblingIndex(siblingIndex);
+    PlaceAtOrigin(*copy);
+    return copy;
+}
+
+void Utils::EnableDisableGrayscale(bool value, Engine::Image& image, Engine::Color originalImageColor) {
+    if (value) {
+        image.SetColor(GREYED_OUT);
+        image.greyscale = true;
+    } else {
+        image.greyscale = false;
+        image.SetColor(originalImageColor);
+    }
+}
+
+void Utils::EnableDisableGrayscale(bool value, const std::vector<Engine::Image*>& images,
+                                   const std::vector<Engine::Color>& originalImageColors) {
+    ForEachWithColour(value, images, originalImageColors);
+}
+
+void Utils::EnableDisableGrayscale(bool value, Engine::Text& text, Engine::Color originalTextColor) {
+    text.SetColor(value ? GREYED_OUT : originalTextColor);
+}
+
+void Utils::EnableDisableGrayscale(bool value, const std::vector<Engine::Text*>& texts,
+                                   const std::vector<Engine::Color>& originalTextColors) {
+    ForEachWithColour(value, texts, originalTextColors);
 }
 
 bool Utils::IsNotchExists(std::string_view deviceModel, int screenWidth, int screenHeight) {

@@ -16,7 +16,9 @@
 
 namespace Orvanta::Engine {
 class SceneObject;
-}
+class Image;
+class Text;
+}  // namespace Orvanta::Engine
 namespace Orvanta::Platform {
 struct FileStatus;
 }
@@ -71,6 +73,22 @@ public:
     static bool IsPasswordValid(std::string_view inputPassword, std::string* errorMessage = nullptr);
 
     // --- layout elements ---
+    // A copy of `templ` under `parent` (a new root when nullptr), moved to `siblingIndex` unless it is -1,
+    // placed at the parent's origin (anchored position or local position zero) with scale one.
+    static Engine::SceneObject* Instantiate(const Engine::SceneObject& templ, Engine::SceneObject* parent,
+                                            int siblingIndex = -1);
+    // The same for advertising elements: copied at the root, then attached to `parent` at `siblingIndex`.
+    static Engine::SceneObject* CreateAd(const Engine::SceneObject& templ, Engine::SceneObject* parent,
+                                         int siblingIndex);
+    // Greys a waiting item out (tint 0.4 and the grey-scale material) or restores its own colour.
+    static constexpr Engine::Color GREYED_OUT{0.4F, 0.4F, 0.4F, 1.0F};
+    static void EnableDisableGrayscale(bool value, Engine::Image& image, Engine::Color originalImageColor);
+    static void EnableDisableGrayscale(bool value, const std::vector<Engine::Image*>& images,
+                                       const std::vector<Engine::Color>& originalImageColors);
+    // Texts have no grey-scale material: only the tint changes.
+    static void EnableDisableGrayscale(bool value, Engine::Text& text, Engine::Color originalTextColor);
+    static void EnableDisableGrayscale(bool value, const std::vector<Engine::Text*>& texts,
+                                       const std::vector<Engine::Color>& originalTextColors);
     // Flags every child of `parent` for destruction (freed at the end of the frame).
     static void RemoveAllChildren(Engine::SceneObject& parent);
 

@@ -5,6 +5,9 @@
 
 #include "content/Utils.h"
 #include "engine/World.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "platform/FileStatus.h"
 
 namespace Orvanta::Helpers {
@@ -90,6 +93,52 @@ TEST(Utils, ElementsAndDevice) {
     EXPECT_TRUE(Utils::IsDiskFull(0x80070027U));
     EXPECT_FALSE(Utils::IsDiskFull(0x80070005U));
     EXPECT_TRUE(Utils::IsDiskFull(Platform::FileStatus{Platform::FileError::DiskFull, "full"}));
+}
+
+TEST(Utils, CopiesLandAtTheirParentsOrigin) {
+    Engine::World::Reset();
+    Engine::SceneObject* list = Engine::World::CreateObject("List");
+    list->CreateChild("A");
+    list->CreateChild("B");
+    Engine::SceneObject* templ = Engine::World::CreateObject("Item");
+    auto* rect = templ->AddComponent<Engine::RectTransform>();
+    rect->SetAnchoredPosition({30, 40});
+    rect->SetScale({2, 2, 1});
+
+    Engine::SceneObject* first = Utils::Instantiate(*templ, list, 0);
+    EXPECT_EQ(first->Parent(), list);
+    EXPECT_EQ(first->SiblingIndex(), 0);
+    EXPECT_EQ(first->GetComponent<Engine::RectTransform>()->AnchoredPosition(), (Engine::Vec2{0, 0}));
+    EXPECT_EQ(first->GetComponent<Engine::RectTransform>()->Scale(), (Engine::Vec3{1, 1, 1}));
+    Engine::SceneObject* last = Utils::Instantiate(*templ, list);
+    EXPECT_EQ(last->SiblingIndex(), 3);
+    Engine::SceneObject* ad = Utils::CreateAd(*templ, list, 1);
+    EXPECT_EQ(ad->Parent(), list);
+    EXPECT_EQ(ad->SiblingIndex(), 1);
+    Engine::SceneObject* root = Utils::Instantiate(*templ, nullptr);
+    EXPECT_EQ(root->Parent(), nullptr);
+    EXPECT_EQ(rect->AnchoredPosition(), (Engine::Vec2{30, 40}));  // the template keeps its own
+    Engine::World::Reset();
+}
+
+TEST(Utils, GreyingOutAndBack) {
+    Engine::World::Reset();
+    Engine::SceneObject* item = Engine::World::CreateObject("Gift");
+    auto* image = item->AddComponent<Engine::Image>();
+    auto* text = item->CreateChild("Label")->AddComponent<Engine::Text>();
+    const Engine::Color own{1, 0.5F, 0, 1};
+    image->SetColor(own);
+    Utils::EnableDisableGrayscale(true, std::vector<Engine::Image*>{image}, {own});
+    Utils::EnableDisableGrayscale(true, std::vector<Engine::Text*>{text}, {own});
+    EXPECT_TRUE(image->greyscale);
+    EXPECT_EQ(image->GetColor(), Utils::GREYED_OUT);
+    EXPECT_EQ(text->GetColor(), Utils::GREYED_OUT);
+    Utils::EnableDisableGrayscale(false, *image, own);
+    Utils::EnableDisableGrayscale(false, *text, own);
+    EXPECT_FALSE(image->greyscale);
+    EXPECT_EQ(image->GetColor(), own);
+    EXPECT_EQ(text->GetColor(), own);
+    Engine::World::Reset();
 }
 
 TEST(Utils, BufferedFileRead) {
