@@ -56,6 +56,13 @@ void ResolveAssets(Ordered& assets, const std::string& base) {
             return;
         }
         MakeAbsolute(*asset, "path_root", base);
+        if (auto* layers = Json::Find(character, "base"); layers != nullptr && layers->is_array()) {
+            for (auto& layer : *layers) {
+                if (layer.is_string()) {
+                    layer = Absolute(base, layer.get<std::string>());
+                }
+            }
+        }
         if (auto* outfits = Json::Find(*asset, outfitsKey); outfits != nullptr && outfits->is_object()) {
             for (auto& [name, layers] : outfits->items()) {
                 for (auto& layer : layers) {
@@ -254,6 +261,10 @@ std::optional<int> Content::ChoicePrice(const Chapter& chapter, int sequence, in
             continue;
         }
         for (const auto& element : *display) {
+            // Item picks are not answers: they are never unlocked through this call.
+            if (Json::ReadTextOr(element, "type") == "inventory") {
+                continue;
+            }
             if (Json::Find(element, "choice") != nullptr && Json::ReadInt(element, "choice") == choice) {
                 return ElementPrice(element);
             }

@@ -232,7 +232,12 @@ struct Server::Impl {
     std::mutex fileMutex;
     std::unordered_map<std::string, FileTag> fileTags;
 
-    int64_t Now() const { return static_cast<int64_t>(std::time(nullptr)) + clockOffset.load(); }
+    std::atomic<int64_t> frozenAt{0};  // 0 = the clock runs
+
+    int64_t Now() const {
+        const int64_t frozen = frozenAt.load();
+        return (frozen != 0 ? frozen : static_cast<int64_t>(std::time(nullptr))) + clockOffset.load();
+    }
 
     void LogRequest(const httplib::Request& req) {
         Ordered headers = Ordered::object();
@@ -588,9 +593,13 @@ struct Server::Impl {
             queued.clear();
             requestLog = Ordered::array();
             clockOffset = 0;
+            frozenAt = 0;
             res.set_content(R"({"reset":true})", kJson);
         });
         Admin("POST", "clock", [this](const httplib::Request&, const Ordered& body, httplib::Response& res) {
+            if (const auto* freeze = Json::Find(body, "freeze")) {
+                frozenAt = Json::AsBool(*freeze) ? static_cast<int64_t>(std::time(nullptr)) : 0;
+            }
             clockOffset += Json::ReadInt64(body, "advance_seconds");
             res.set_content(Ordered{{"now", Now()}}.dump(), kJson);
         });

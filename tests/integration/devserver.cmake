@@ -1,0 +1,9 @@
+# The reference game server, driven over loopback by a plain HTTP client.
+if(TARGET orvanta_devserver_lib)
+  orvanta_add_test(NAME devserver_tests
+                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/devserver_api.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/devserver_admin.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/devserver_content.cpp
+                   LIBS orvanta_devserver_lib PkgConfig::HTTPLIB Threads::Threads
+                   LABELS integration)
+endif()
