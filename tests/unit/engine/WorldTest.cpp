@@ -116,6 +116,34 @@ TEST_F(WorldTest, DestroyFromInsideUpdateNeverFreesWhileTheTreeIsWalked) {
     EXPECT_EQ(World::RootCount(), 1u);
 }
 
+TEST_F(WorldTest, ObjectsAndComponentsAddedDuringUpdateStartInTheNextFrame) {
+    // Each generation spawns the next one as a sibling root, a child and a component, then leaves.
+    class Spawner : public Cloneable<Spawner> {
+    public:
+        explicit Spawner(std::vector<std::string>* out) : out_(out) {}
+
+    protected:
+        void Update() override {
+            out_->push_back("update " + GetSceneObject().Name());
+            if (GetSceneObject().Name().size() < 3) {
+                std::string next = GetSceneObject().Name() + "+";
+                World::CreateObject(next)->AddComponent<Spawner>(out_);
+                GetSceneObject().CreateChild("child")->AddComponent<Recorder>(out_, "child of " + Name());
+                World::Destroy(&GetSceneObject());
+            }
+        }
+
+    private:
+        std::vector<std::string>* out_;
+    };
+    World::CreateObject("s")->AddComponent<Spawner>(&journal);
+    World::RunFrames(3);
+    EXPECT_THAT(journal,
+                ElementsAre("update s", "child of s.Awake", "child of s.OnEnable", "child of s.OnDisable",
+                            "child of s.OnDestroy", "update s+", "child of s+.Awake", "child of s+.OnEnable",
+                            "child of s+.OnDisable", "child of s+.OnDestroy", "update s++"));
+}
+
 TEST_F(WorldTest, ResetFreesEverythingAndClearsHooksAndTime) {
     int hookRuns = 0;
     World::AddPhaseHook(Phase::Input, [&] { ++hookRuns; });
