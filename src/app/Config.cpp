@@ -46,13 +46,6 @@ const std::string* Lookup(std::string_view key) {
 
 }  // namespace
 
-const std::vector<std::string> Config::debugConsoleIdsAllowed = {
-    "3f9c2a7e41b05d86c7e2f1a09b4d63e8a5c71f20",
-    "9b1e4c7a2d5f08e3b6a94c1d7e2f50a8",
-    "c04d8e2b7a19f3e65d0b8a4c2e7f1d93",
-    "6E2B9A4C-1D7F-4E08-B3A5-9C2D7E1F0A64",
-};
-
 std::string_view Config::CompiledApiBase() {
     return ORVANTA_API_URL_BASE;
 }

@@ -10,6 +10,7 @@
 // log nothing. A present value that does not parse as the reader's type raises FormatError; GetColor never
 // raises and returns the transparent fallback for text that is not a hexadecimal colour.
 
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -31,7 +32,12 @@ public:
     Config() = delete;
 
     // Device identifiers allowed to open the debug console (nothing in the client reads them).
-    static const std::vector<std::string> debugConsoleIdsAllowed;
+    static constexpr std::array<std::string_view, 4> debugConsoleIdsAllowed = {
+        "3f9c2a7e41b05d86c7e2f1a09b4d63e8a5c71f20",
+        "9b1e4c7a2d5f08e3b6a94c1d7e2f50a8",
+        "c04d8e2b7a19f3e65d0b8a4c2e7f1d93",
+        "6E2B9A4C-1D7F-4E08-B3A5-9C2D7E1F0A64",
+    };
 
     // Builds the table when it is not built yet; later calls do nothing.
     static void InitJsonDict();

@@ -17,7 +17,9 @@ ErrorReportingServices& S() {
     return services;
 }
 
-const std::string NL(ErrorReporting::NEW_LINE);
+std::string Nl() {
+    return std::string(ErrorReporting::NEW_LINE);
+}
 
 }  // namespace
 
@@ -32,15 +34,15 @@ std::string ErrorReporting::BuildReport(std::string_view msg) {
     const ErrorReportingServices& s = S();
     std::string text(msg);
     // The message, then one empty line, whether or not the message ends its last line itself.
-    text += (!text.empty() && text.back() == '\n') ? NL : NL + NL;
-    text += "App Version: " + s.appVersion + NL;
-    text += "Device: " + s.deviceModel + NL;
-    text += "OS Version: " + s.osVersion + NL;
-    text += NL + "buildVersion: " + s.appVersion;
+    text += (!text.empty() && text.back() == '\n') ? Nl() : Nl() + Nl();
+    text += "App Version: " + s.appVersion + Nl();
+    text += "Device: " + s.deviceModel + Nl();
+    text += "OS Version: " + s.osVersion + Nl();
+    text += Nl() + "buildVersion: " + s.appVersion;
     const UserProfile* user = s.currentUser ? s.currentUser() : nullptr;
     if (user != nullptr) {
-        text += NL + NL + "User ID: " + std::to_string(user->UserID) + NL;
-        text += "UDID: " + user->UDID.value_or("") + NL;
+        text += Nl() + Nl() + "User ID: " + std::to_string(user->UserID) + Nl();
+        text += "UDID: " + user->UDID.value_or("") + Nl();
         // The token itself would put a credential into the server's logs: its fingerprint serves to match
         // reports of one player.
         text +=
@@ -76,7 +78,7 @@ void ErrorReporting::Send(const CSRequestHelper& request, const Platform::Http::
                           std::string_view errorType) {
     std::string type(errorType);
     if (response != nullptr && !response->Arrived()) {
-        type += NL + "HTTPRequest.Exception: " + response->errorText;
+        type += Nl() + "HTTPRequest.Exception: " + response->errorText;
         response = nullptr;
     }
     if (response == nullptr) {
@@ -89,25 +91,25 @@ void ErrorReporting::Send(const CSRequestHelper& request, const Platform::Http::
 void ErrorReporting::Send(const CSRequestHelper& request, int64_t statusCode, std::string_view errorType,
                           const std::optional<std::string>& stringData) {
     std::string text;
-    text += "URL: " + request.Uri + NL;
-    text += "BODY: " + MaskSecrets(request.BodyString) + NL;
-    text += "METHOD: " + request.Method + NL;
-    text += "Status Code: " + std::to_string(statusCode) + NL;
-    text += "Error Type: " + std::string(errorType) + NL;
-    text += "Data: " + NL;
-    text += stringData.value_or("null") + NL;
+    text += "URL: " + request.Uri + Nl();
+    text += "BODY: " + MaskSecrets(request.BodyString) + Nl();
+    text += "METHOD: " + request.Method + Nl();
+    text += "Status Code: " + std::to_string(statusCode) + Nl();
+    text += "Error Type: " + std::string(errorType) + Nl();
+    text += "Data: " + Nl();
+    text += stringData.value_or("null") + Nl();
     Send(text);
 }
 
 void ErrorReporting::SendAssetCacheError(std::string_view errorType,
                                          const std::optional<std::string>& exceptionMessage) {
-    Send("Resulting Exception: " + NL + exceptionMessage.value_or("null") + NL +
-         "Error Type: " + std::string(errorType) + NL);
+    Send("Resulting Exception: " + Nl() + exceptionMessage.value_or("null") + Nl() +
+         "Error Type: " + std::string(errorType) + Nl());
 }
 
 void ErrorReporting::SendMediationException(std::string_view failureMessage, std::string_view adType) {
-    Send("***Mediation Exception***" + NL + "Failure Reason: " + std::string(failureMessage) + NL +
-         "Ad Type: " + std::string(adType) + NL);
+    Send("***Mediation Exception***" + Nl() + "Failure Reason: " + std::string(failureMessage) + Nl() +
+         "Ad Type: " + std::string(adType) + Nl());
 }
 
 std::string ErrorReporting::BuildSoftError_ExceptionInfo(const std::exception& exception) {
