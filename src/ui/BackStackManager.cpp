@@ -18,13 +18,18 @@ BackStackManager* BackStackManager::Existing() {
 
 void BackStackManager::Awake() {
     menuStack_.clear();
-    uiBlocker_ = Engine::World::Find(BLOCKER_PATH);
+    uiBlocker_ = nullptr;
+    Blocker();
 }
 
 Engine::SceneObject* BackStackManager::Blocker() {
     if (!uiBlocker_.IsAlive()) {
-        // The main scene may be loaded after the manager was first used.
+        // The main scene may be loaded after the manager was first used, and may hold the blocker below
+        // its own root.
         uiBlocker_ = Engine::World::Find(BLOCKER_PATH);
+        if (!uiBlocker_.IsAlive()) {
+            uiBlocker_ = Engine::World::FindByName(BLOCKER_NAME);
+        }
     }
     return uiBlocker_.IsAlive() ? uiBlocker_.Get() : nullptr;
 }

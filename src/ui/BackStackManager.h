@@ -28,6 +28,7 @@ public:
     using Screen = CustomCanvasSceneObject;
     using Params = std::vector<std::string>;
 
+    static constexpr const char* BLOCKER_NAME = "UIBlockerForScreenTransitions-Canvas";
     static constexpr const char* BLOCKER_PATH = "/UIBlockerForScreenTransitions-Canvas";
 
     static BackStackManager& Instance();

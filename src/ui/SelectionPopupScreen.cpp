@@ -56,7 +56,7 @@ void SelectionItemView::ApplyColors(bool isOn) {
         }
     }
     Paint(toggleBG.Get(), isOn ? SELECTED_ITEM_COLOR : NORMAL_ITEM_COLOR,
-          isOn ? selectedBackground : layoutBackground_);
+          isOn ? Config::GetColor(selectedBackgroundKey) : layoutBackground_);
     Paint(txtTitle.Get(), isOn ? SELECTED_ITEM_COLOR : NORMAL_TITLE_COLOR,
           isOn ? selectedTitle : layoutTitle_);
 }
@@ -75,11 +75,21 @@ void SelectionPopupScreen::Display(const std::string& title, const std::vector<S
     if (Engine::Text* t = titleTxt.Get()) {
         t->SetText(title);
     }
+    if (Engine::Button* cancel = btnCancel.Get()) {
+        cancel->onClick.RemoveAllListeners();
+        Engine::Handle<SelectionPopupScreen> self = this;
+        cancel->onClick.AddListener([self] {
+            if (self) {
+                self->OnCancelClickEvent();
+            }
+        });
+    }
     Engine::SceneObject* row = itemTemplate.Get();
     if (content && row) {
         for (size_t i = 0; i < itemsList.size(); ++i) {
             Engine::SceneObject* item = Engine::World::Instantiate(*row, content);
             item->SetActive(true);
+            item->SetName(row->Name() + "-" + itemsList[i].ID);  // each row can be found by path
             if (item->ChildCount() > 0) {
                 item->Child(0)->SetName(itemsList[i].ID);
             }

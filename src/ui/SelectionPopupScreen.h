@@ -11,7 +11,8 @@
 // Item colours, whenever an item's toggle changes: background "selectionPopup-selectedItem" when on and
 // "selectionPopup-normalItem" when off; title "selectionPopup-selectedItem" / "selectionPopup-normalTitle"
 // (configuration colours). Where the configuration holds no such key, a row keeps the colours of its
-// layout: its own colours when off, `selectedBackground` / `selectedTitle` when on.
+// layout: its own colours when off; when on, the configuration colour `selectedBackgroundKey` (the
+// accent) and `selectedTitle`.
 
 #include <functional>
 #include <memory>
@@ -51,7 +52,7 @@ public:
     Engine::Handle<SelectionToggle> toggle;
     Engine::Handle<Engine::Text> txtTitle;
     Engine::Handle<Engine::Image> imgIcon;
-    Engine::Color selectedBackground{1, 0.573f, 0, 1};  // the accent colour of the default configuration
+    std::string selectedBackgroundKey = "ui-color";  // the accent colour
     Engine::Color selectedTitle{1, 1, 1, 1};
 
     void Setup(Engine::ToggleGroup* group, const SelectionItem& item, bool isOn);
@@ -79,6 +80,7 @@ public:
     Engine::Handle<Engine::ToggleGroup> toggleGroup;
     Engine::Handle<Engine::SceneObject> contentParent;
     Engine::Handle<Engine::SceneObject> itemTemplate;  // an inactive row with a SelectionItemView
+    Engine::Handle<Engine::Button> btnCancel;          // runs OnCancelClickEvent (optional)
 
     static SelectionPopupScreen* Instance() { return ScreenInstance<SelectionPopupScreen>::Instance(); }
 
@@ -105,6 +107,7 @@ public:
         visit(toggleGroup);
         visit(contentParent);
         visit(itemTemplate);
+        visit(btnCancel);
     }
 
 protected:

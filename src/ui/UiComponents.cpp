@@ -34,13 +34,14 @@ void RegisterUiComponents() {
         .Ref("titleTxt", &SelectionPopupScreen::titleTxt)
         .Ref("toggleGroup", &SelectionPopupScreen::toggleGroup)
         .Ref("contentParent", &SelectionPopupScreen::contentParent)
-        .Ref("itemTemplate", &SelectionPopupScreen::itemTemplate);
+        .Ref("itemTemplate", &SelectionPopupScreen::itemTemplate)
+        .Ref("btnCancel", &SelectionPopupScreen::btnCancel);
     ComponentRegistry::Define<SelectionItemView>("SelectionItemView")
         .Ref("toggleBG", &SelectionItemView::toggleBG)
         .Ref("toggle", &SelectionItemView::toggle)
         .Ref("txtTitle", &SelectionItemView::txtTitle)
         .Ref("imgIcon", &SelectionItemView::imgIcon)
-        .Field("selectedBackground", &SelectionItemView::selectedBackground)
+        .Field("selectedBackgroundKey", &SelectionItemView::selectedBackgroundKey)
         .Field("selectedTitle", &SelectionItemView::selectedTitle);
     ComponentRegistry::Define<SelectionToggle>("SelectionToggle")
         .Setter<bool>("isOn", [](SelectionToggle& t, bool v) { t.SetIsOnWithoutNotify(v); })

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "UiFixture.h"
+#include "app/Config.h"
 #include "ui/SelectionPopupScreen.h"
 
 namespace Orvanta::UI::Testing {
@@ -143,19 +144,19 @@ TEST_F(SelectionPopupTest, RowColoursFollowTheToggleAndKeepTheLayoutsWithoutConf
     SelectionItemView* templateView = popup->itemTemplate->GetComponent<SelectionItemView>();
     templateView->toggleBG->SetColor({1, 1, 1, 1});
     templateView->txtTitle->SetColor({0.2f, 0.2f, 0.2f, 1});
-    templateView->selectedBackground = {1, 0.5f, 0, 1};
     templateView->selectedTitle = {1, 1, 1, 1};
 
     popup->Display("Language", std::vector<std::string>{"English", "Français"}, 0, {});
     auto rows = Rows();
-    EXPECT_EQ(rows[0]->toggleBG->GetColor(), (Engine::Color{1, 0.5f, 0, 1}));
+    const Engine::Color accent = Config::GetColor("ui-color");
+    EXPECT_EQ(rows[0]->toggleBG->GetColor(), accent);
     EXPECT_EQ(rows[0]->txtTitle->GetColor(), (Engine::Color{1, 1, 1, 1}));
     EXPECT_EQ(rows[1]->toggleBG->GetColor(), (Engine::Color{1, 1, 1, 1}));
 
     rows[1]->toggle->SetIsOn(true);  // the group turns the first one off
     EXPECT_EQ(rows[0]->toggleBG->GetColor(), (Engine::Color{1, 1, 1, 1}));
     EXPECT_EQ(rows[0]->txtTitle->GetColor(), (Engine::Color{0.2f, 0.2f, 0.2f, 1}));
-    EXPECT_EQ(rows[1]->toggleBG->GetColor(), (Engine::Color{1, 0.5f, 0, 1}));
+    EXPECT_EQ(rows[1]->toggleBG->GetColor(), accent);
 }
 
 }  // namespace

@@ -173,10 +173,13 @@ protected:
         return box;
     }
 
-    // The back key goes down for one frame.
+    // The back key goes down for one frame (set in that frame's input phase, after anything that clears
+    // the previous frame's keys).
     static void PressBack() {
-        Engine::EventSystem::KeyDown(Engine::Key::Back);
+        Engine::HookId hook =
+            World::AddPhaseHook(Engine::Phase::Input, [] { Engine::EventSystem::KeyDown(Engine::Key::Back); });
         World::RunFrames(1);
+        World::RemovePhaseHook(hook);
         Engine::EventSystem::BeginFrame();
     }
 
