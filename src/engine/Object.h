@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 namespace Orvanta::Engine {
@@ -75,6 +76,10 @@ public:
     Handle() = default;
     Handle(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
     Handle(T* object) : id_(object ? static_cast<const Object*>(object)->Id() : ObjectId{}) {}  // NOLINT
+    // A handle to a derived type converts to a handle to its base.
+    template <class U>
+    requires std::is_base_of_v<T, U> Handle(const Handle<U>& other)
+        : id_(other.Id()) {}  // NOLINT(google-explicit-constructor)
 
     // The object, or nullptr when it was freed. An object flagged for destruction is still returned until
     // the end of the frame; test IsAlive() where that matters.

@@ -79,6 +79,9 @@ TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrameAndHandlesGoEmpty) {
     Handle<SceneObject> rootHandle(root);
     Handle<SceneObject> childHandle(child);
 
+    Handle<Object> asBase = Handle<SceneObject>(child);  // a handle converts to one of a base type
+    EXPECT_EQ(asBase.Get(), child);
+
     World::Destroy(root);
     World::Destroy(root);  // twice is harmless
     EXPECT_EQ(rootHandle.Get(), root) << "reachable until the end of the frame";
@@ -89,6 +92,7 @@ TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrameAndHandlesGoEmpty) {
     World::Tick();
     EXPECT_EQ(rootHandle.Get(), nullptr);
     EXPECT_EQ(childHandle.Get(), nullptr);
+    EXPECT_EQ(asBase.Get(), nullptr);
     EXPECT_EQ(World::RootCount(), 0u);
 
     // A new object may reuse the slot; the old handle still reaches nothing.
