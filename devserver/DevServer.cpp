@@ -479,7 +479,7 @@ struct Server::Impl {
             return;
         }
         res.status = 200;
-        res.set_content(std::move(body), type);
+        res.set_content(body, type);
     }
 
     void Admin(const char* method, const std::string& pattern,

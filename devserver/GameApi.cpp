@@ -323,14 +323,6 @@ Reply GameApi::Join(Call& call) {
                        {"actions", Ordered::array({{{"name", "openScreen"}, {"target", name}}})},
                        {"badge", {{"backgroundColor", "#E94B7B"}, {"color", "#FFFFFF"}, {"content", ""}}}};
     };
-    static const std::map<int64_t, std::string> kEventTexts{{1, "Double rewards all weekend!"},
-                                                            {2, "Récompenses doublées ce week-end !"},
-                                                            {3, "Doppelte Belohnungen am Wochenende!"},
-                                                            {4, "¡Recompensas dobles todo el fin de semana!"},
-                                                            {5, "Ricompense doppie per tutto il weekend!"},
-                                                            {6, "Recompensas a dobrar no fim de semana!"},
-                                                            {7, "Двойные награды все выходные!"}};
-
     Reply reply;
     reply.playerId = player.id;
     reply.payload = Ordered{
@@ -348,7 +340,8 @@ Reply GameApi::Join(Call& call) {
         {"config",
          {{"app", {{"update", false}, {"localisationUpdatedAt", LocalizationStamp()}, {"clearCache", false}}},
           {"localizations",
-           Ordered::array({{{"key", "EVENT_BANNER_TEXT"}, {"value", kEventTexts.at(player.languageId)}},
+           Ordered::array({{{"key", "EVENT_BANNER_TEXT"},
+                            {"value", LocalizedText(player.languageId, "EVENT_BANNER_TEXT")}},
                            {{"key", "SERVER_NAME"}, {"value", "Orvanta development server"}}})},
           {"settings", {{"links", {{"become_writer", ContentUrl("ui/writers.html")}}}}}}},
         {"userAdProfile",
@@ -653,7 +646,7 @@ Reply GameApi::Save(Call& call) {
     if (completed) {
         if (index + 1 < static_cast<int>(story.chapters.size())) {
             progress->chapterIndex = index + 1;
-            progress->record = FreshRecord(story.chapters[static_cast<size_t>(index + 1)]);
+            progress->record = FreshRecord(story.chapters[static_cast<size_t>(index) + 1]);
             players_.SaveChapterStart(call.player->id, story.id, index + 1,
                                       ChapterStart{*inputs, static_cast<int64_t>(choices->size())});
             advanced = true;
@@ -674,12 +667,13 @@ Reply GameApi::Save(Call& call) {
                                     {{"screens", {{"default", Screens(*call.player)["default"]}}},
                                      {"user", UserRecord(*call.player)}}}});
         if (advanced) {
-            reply.callbacks.push_back({{"type", "notification"},
-                                       {"data",
-                                        {{"id", "next-chapter-" + std::to_string(story.id)},
-                                         {"title", Json::ReadTextOr(story.record, "title")},
-                                         {"message", "NOTIFICATION_NEXT_CHAPTER"},
-                                         {"time", 6 * 60 * 60}}}});
+            reply.callbacks.push_back(
+                {{"type", "notification"},
+                 {"data",
+                  {{"id", "next-chapter-" + std::to_string(story.id)},
+                   {"title", Json::ReadTextOr(story.record, "title")},
+                   {"message", LocalizedText(call.player->languageId, "NOTIFICATION_NEXT_CHAPTER")},
+                   {"time", 6 * 60 * 60}}}});
         }
     }
     return reply;
@@ -911,7 +905,7 @@ Reply GameApi::VideoReward(Call& call) {
 // ---- the rest ----
 
 Reply GameApi::Report(Call& call) {
-    std::string message = BodyText(call.body, "message", 64 * 1024);
+    std::string message = BodyText(call.body, "message", size_t{64} * 1024);
     if (IsBlank(message)) {
         Fail(422, "MESSAGE_REQUIRED", "\"message\" is required");
     }
@@ -964,25 +958,45 @@ Reply GameApi::NotificationOpen(Call& call) {
     return reply;
 }
 
+std::optional<Ordered> GameApi::Dictionary(const std::string& locale) const {
+    if (!Locales().contains(locale)) {
+        return std::nullopt;
+    }
+    std::ifstream in(translations_ / (locale + ".json"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = Json::Parse<Ordered>(text.str());
+    if (!parsed || !parsed->is_object() || parsed->empty()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+std::string GameApi::LocalizedText(int64_t languageId, const std::string& key) const {
+    std::string locale = "en-US";
+    for (const auto& [code, id] : Locales()) {
+        if (id == languageId) {
+            locale = code;
+        }
+    }
+    for (const auto& each : {locale, std::string("en-US")}) {
+        if (auto dictionary = Dictionary(each)) {
+            if (auto text = Json::ReadText(*dictionary, key)) {
+                return *text;
+            }
+        }
+    }
+    return key;
+}
+
 Reply GameApi::Translations(Call& call) {
     std::string locale = call.params.at(0);
     if (locale == "pt-BR") {
         locale = "pt-PT";
     }
     Reply reply;
-    reply.raw = "[]";
-    if (!Locales().contains(locale)) {
-        return reply;
-    }
-    std::ifstream in(translations_ / (locale + ".json"), std::ios::binary);
-    if (!in) {
-        return reply;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (auto parsed = Json::Parse<Ordered>(text.str()); parsed && parsed->is_object() && !parsed->empty()) {
-        reply.raw = parsed->dump();
-    }
+    auto dictionary = Dictionary(locale);
+    reply.raw = dictionary ? dictionary->dump() : "[]";
     return reply;
 }
 

@@ -86,6 +86,8 @@ private:
     void Charge(Player& player, bool hard, int64_t amount);
     std::string ContentUrl(const std::string& path) const { return rootUrl_ + "content/" + path; }
     std::string LocalizationStamp() const;
+    std::optional<Ordered> Dictionary(const std::string& locale) const;  // none for unknown or empty ones
+    std::string LocalizedText(int64_t languageId, const std::string& key) const;
     int64_t FeaturedStory(int64_t playerId);
 
     const Content& content_;

@@ -77,7 +77,12 @@ TEST_F(DevServerApi, JoinAnswersTheWholeApplicationData) {
     EXPECT_EQ(offer["videoRewards"][0]["timer"], 0);
     EXPECT_EQ(p["screens"]["support"]["categories"].size(), 4u);
     EXPECT_FALSE(p["config"]["app"]["localisationUpdatedAt"].get<std::string>().empty());
-    EXPECT_GE(p["config"]["localizations"].size(), 2u);
+    EXPECT_EQ(p["config"]["localizations"][0],
+              (Ordered{{"key", "EVENT_BANNER_TEXT"}, {"value", "Double rewards all weekend!"}}));
+    Ordered french = JoinBody("device-fr");
+    french["language_id"] = 2;  // overrides come in the player's language
+    EXPECT_EQ(Send("POST", "auth/join", french).Payload()["config"]["localizations"][0]["value"],
+              "Récompenses doublées ce week-end !");
     EXPECT_EQ(p["userAdProfile"]["ads"]["rewarded"], true);
 
     // The same device is the same player with a fresh token; a deep-linked story becomes the home story.
@@ -164,14 +169,12 @@ TEST_F(DevServerApi, APlayersPathThroughTwoChaptersCarriesVariablesAndChoices) {
     Answer completed = Send("PUT", "story/1/save?leave=0", Save(1, done, inputs, choices, 0), token);
     ASSERT_EQ(completed.status, 200) << completed.body;
     EXPECT_EQ(completed.Payload()["chapter_id"], 102);
-    bool refreshed = false;
-    for (const auto& callback : completed.json["callbacks"]) {
-        if (callback["type"] == "refresh") {
-            refreshed = true;
-            EXPECT_EQ(callback["data"]["screens"]["default"]["story"]["chapter_id"], 102);
-        }
-    }
-    EXPECT_TRUE(refreshed);
+    const Ordered& pushed = completed.json["callbacks"];
+    ASSERT_EQ(pushed.size(), 2u);
+    EXPECT_EQ(pushed[0]["type"], "refresh");
+    EXPECT_EQ(pushed[0]["data"]["screens"]["default"]["story"]["chapter_id"], 102);
+    EXPECT_EQ(pushed[1]["type"], "notification");
+    EXPECT_EQ(pushed[1]["data"]["message"], "Your next chapter is waiting for you.");
 
     Answer next = Send("PUT", "story/1/play", "", token);
     const Ordered user = next.Payload()["infos"]["userData"];
