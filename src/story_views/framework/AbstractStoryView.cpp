@@ -1,0 +1,97 @@
+#include "story_views/framework/AbstractStoryView.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "story_views/effects/TextTypewriterEffect.h"
+#include "story_views/player/StoryPlayer.h"
+
+namespace Orvanta::Story {
+
+void AbstractStoryView::SetStoryPlayer(StoryPlayer* player) {
+    storyPlayer = player;
+}
+
+void AbstractStoryView::SetCurrentTypeWriter(TextTypewriterEffect* typewriter) {
+    currentTypeWriter = typewriter;
+}
+
+void AbstractStoryView::OnPointerClick(const Engine::PointerEvent& /*eventData*/) {
+    if (StoryPlayer* player = storyPlayer.Get()) {
+        player->StopTapContinue();
+    }
+    if (TextTypewriterEffect* typewriter = currentTypeWriter.Get();
+        typewriter != nullptr && typewriter->IsTyping()) {
+        typewriter->Skip();
+        return;
+    }
+    if (isTapable) {
+        ProcessTap();
+    }
+}
+
+std::vector<AbstractSubView*> AbstractStoryView::SubViews() const {
+    std::vector<AbstractSubView*> views;
+    views.reserve(subViews.size());
+    for (const auto& handle : subViews) {
+        if (AbstractSubView* view = handle.Get()) {
+            views.push_back(view);
+        }
+    }
+    return views;
+}
+
+void AbstractStoryView::CollectSubViews() {
+    if (subViewsCollected) {
+        return;
+    }
+    subViewsCollected = true;
+    std::vector<AbstractSubView*> found = GetSceneObject().GetComponentsInChildren<AbstractSubView>();
+    // Equal orders keep the tree order, so a layout reads the same way on every run.
+    std::stable_sort(found.begin(), found.end(), [](const AbstractSubView* a, const AbstractSubView* b) {
+        return a->SortOrder() < b->SortOrder();
+    });
+    subViews.assign(found.begin(), found.end());
+    for (AbstractSubView* view : found) {
+        view->SetParentView(this);
+        view->Init();
+    }
+}
+
+void AbstractStoryView::StartUpdate(const StoryViewState& state,
+                                    std::function<void(const StoryViewState&)> finished) {
+    isTapable = false;
+    updating_ = true;
+    const uint64_t serial = ++updateSerial_;
+    Engine::StartTask(this, RunUpdate(state, serial, std::move(finished)), "UpdateSubViews");
+}
+
+Engine::Task<void> AbstractStoryView::RunUpdate(StoryViewState state, uint64_t serial,
+                                                std::function<void(const StoryViewState&)> finished) {
+    const std::vector<Engine::Handle<AbstractSubView>> order = subViews;
+    for (const auto& handle : order) {
+        if (serial != updateSerial_) {
+            co_return;
+        }
+        if (AbstractSubView* view = handle.Get()) {
+            co_await view->Hide(state);
+        }
+    }
+    for (const auto& handle : order) {
+        if (serial != updateSerial_) {
+            co_return;
+        }
+        if (AbstractSubView* view = handle.Get()) {
+            co_await view->Show(state);
+        }
+    }
+    if (serial != updateSerial_) {
+        co_return;
+    }
+    updating_ = false;
+    if (finished) {
+        finished(state);
+    }
+}
+
+}  // namespace Orvanta::Story

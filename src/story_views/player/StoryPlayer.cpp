@@ -1,0 +1,638 @@
+#include "story_views/player/StoryPlayer.h"
+
+#include <unordered_set>
+#include <utility>
+
+#include "engine/Timers.h"
+#include "engine/World.h"
+#include "json/Log.h"
+#include "platform/DataFolder.h"
+#include "story_views/StoryConfig.h"
+#include "story_views/StoryServices.h"
+#include "story_views/framework/AbstractStoryView.h"
+#include "ui/BackStackManager.h"
+
+namespace Orvanta::Story {
+namespace {
+
+constexpr const char* UPDATE_SUCCESS = "STORE_UPDATE_SUCCESS";
+
+bool HasErrorMessages(const Json::Value& answer) {
+    const Json::Value* errors = Json::Find(answer, "errors");
+    if (errors == nullptr || !errors->is_object()) {
+        return false;
+    }
+    const Json::Value* messages = Json::Find(*errors, "messages");
+    return messages != nullptr && messages->is_array() && !messages->empty();
+}
+
+bool IsSuccess(int statusCode) {
+    return statusCode >= 200 && statusCode < 300;
+}
+
+// Copies the "payload"."user" of an answer into the account and tells the balance displays.
+void UpdateUserFrom(const Json::Value& payload) {
+    const Json::Value* user = Json::Find(payload, "user");
+    if (user == nullptr || !user->is_object()) {
+        return;
+    }
+    if (StoryAccount* account = Services().account) {
+        account->UpdateUser(*user);
+    }
+    ActionEvents::CurrencyAmountUpdated();
+}
+
+}  // namespace
+
+StoryPlayer::StoryPlayer(const StoryPlayer& other)
+    : Cloneable(other),
+      blackTransition(other.blackTransition),
+      tapToContinue(other.tapToContinue),
+      currentStoryMode(other.currentStoryMode),
+      currentPlanMode(other.currentPlanMode),
+      localSavePath(other.localSavePath) {}
+
+void StoryPlayer::VisitReferences(Engine::ReferenceVisitor& visit) {
+    CustomCanvasSceneObject::VisitReferences(visit);
+    visit(blackTransition);
+    visit(tapToContinue);
+    visit(storyViews);
+    visit(currentStoryView);
+}
+
+// ---------------------------------------------------------------- chapter
+
+void StoryPlayer::Init(Json::Ordered storyData, OnStoryReady onStoryReady,
+                       OnStoryAssetsProgress onStoryAssetsProgress) {
+    ++chapterSerial_;
+    chapterOpen_ = true;
+    choiceUnlockPending_ = false;
+    mediaUnlocksPending_.clear();
+    if (Engine::Image* cover = blackTransition.Get()) {
+        coverSequence_.Kill();
+        cover->SetAlpha(1);
+        cover->GetSceneObject().SetActive(true);
+    }
+    if (Engine::CanvasGroup* hint = tapToContinue.Get()) {
+        hint->SetAlpha(0);
+    }
+
+    StoryParserSettings settings;
+    settings.reporter = Services().reportError;
+    parser = std::make_unique<StoryParser>(std::move(storyData), std::move(settings));
+
+    const std::vector<AbstractStoryView*> views =
+        GetSceneObject().GetComponentsInChildren<AbstractStoryView>(Engine::Inactive::Include);
+    storyViews.assign(views.begin(), views.end());
+
+    const Json::Ordered* chapter = Json::Find(parser->GetDocument(), "chapter");
+    StoryMode mode = GetStoryMode(chapter != nullptr ? Json::ReadText(*chapter, "mode") : std::nullopt);
+    if (mode == StoryMode::SMS) {
+        mode = StoryMode::Chat;
+    }
+    AbstractStoryView* chosen = nullptr;
+    for (AbstractStoryView* view : views) {
+        if (view->Mode() == mode) {
+            chosen = view;
+        }
+    }
+    for (AbstractStoryView* view : views) {
+        if (view != chosen) {
+            view->GetSceneObject().SetActive(false);
+        }
+    }
+    currentStoryView = chosen;
+    currentStoryMode = mode;
+    if (chosen != nullptr) {
+        chosen->GetSceneObject().SetActive(true);
+        chosen->SetStoryPlayer(this);
+        chosen->Init();
+    } else {
+        Log::Error("No story view for the chapter's mode {}", static_cast<int>(mode));
+    }
+    DownloadImages(std::move(onStoryReady), std::move(onStoryAssetsProgress));
+}
+
+void StoryPlayer::DownloadImages(OnStoryReady onStoryReady, OnStoryAssetsProgress onStoryAssetsProgress) {
+    std::vector<std::string> urls;
+    std::unordered_set<std::string> seen;
+    for (std::string& url : parser->GetAllImageAssets()) {
+        if (!url.empty() && seen.insert(url).second) {
+            urls.push_back(std::move(url));
+        }
+    }
+    StoryAssetLoader* loader = Services().assets;
+    if (loader == nullptr || urls.empty()) {
+        PicturesReady(urls.empty(), onStoryReady);
+        return;
+    }
+    Engine::Handle<StoryPlayer> self(this);
+    const uint64_t serial = chapterSerial_;
+    loader->LoadPictures(
+        urls,
+        [self, serial, ready = std::move(onStoryReady)](bool allArrived) {
+            StoryPlayer* player = self.Get();
+            if (player != nullptr && player->chapterSerial_ == serial) {
+                player->PicturesReady(allArrived, ready);
+            }
+        },
+        std::move(onStoryAssetsProgress));
+}
+
+void StoryPlayer::PicturesReady(bool allArrived, const OnStoryReady& onStoryReady) {
+    if (!allArrived) {
+        Log::Warning("Some asset (image) is missing!!!");
+    }
+    if (onStoryReady) {
+        onStoryReady();
+    }
+    if (Engine::Image* cover = blackTransition.Get()) {
+        Engine::Handle<Engine::Image> handle(cover);
+        coverSequence_ = Engine::Tween::NewSequence(this);
+        coverSequence_.AppendInterval(BLACK_TRANSITION_WAIT)
+            .Append(Engine::Tween::To<float>(
+                this, [handle] { return handle.Get() ? handle.Get()->Alpha() : 0.0f; },
+                [handle](float a) {
+                    if (Engine::Image* image = handle.Get()) {
+                        image->SetAlpha(a);
+                    }
+                },
+                0.0f, BLACK_TRANSITION_FADE))
+            .AppendCallback([handle] {
+                if (Engine::Image* image = handle.Get()) {
+                    image->GetSceneObject().SetActive(false);
+                }
+            });
+    }
+    OnStoryStarted.Raise();
+}
+
+void StoryPlayer::SetupScene() {
+    if (!parser) {
+        return;
+    }
+    SaveProgessOnDevice(0);
+    if (parser->HasChangedSequence()) {
+        SaveProgressOnServer(0);
+    }
+    AbstractStoryView* view = currentStoryView.Get();
+    if (parser->IsChapterCompleted()) {
+        if (view != nullptr) {
+            view->HandleEndOfChapter();
+        }
+        Engine::Invoke(this, Config::DELAY_BEFORE_COMPLETED_CHAPTER_SAVE,
+                       [this] { SaveOnCompletedChapter(); });
+        return;
+    }
+    const StoryViewState& state = parser->GetCurrentState();
+    SwitchPlanMode(state.mode);
+    view = currentStoryView.Get();
+    if (view != nullptr) {
+        view->UpdateSubViews(parser->GetCurrentState());
+    }
+}
+
+void StoryPlayer::SwitchPlanMode(PlanMode mode) {
+    if (mode == currentPlanMode) {
+        return;
+    }
+    AbstractStoryView* previous = currentStoryView.Get();
+    const PlanMode stored = (mode == PlanMode::Call || mode == PlanMode::Black) ? PlanMode::Default : mode;
+    const bool previousIsChat = previous != nullptr && previous->Mode() == StoryMode::Chat;
+    if (mode == PlanMode::SMS && !previousIsChat) {
+        if (AbstractStoryView* chat = FindView(StoryMode::Chat)) {
+            currentStoryView = chat;
+            chat->ClearMessages();
+        }
+    } else {
+        if (previousIsChat) {
+            previous->ClearMessages();
+        }
+        if (AbstractStoryView* view = FindView(currentStoryMode)) {
+            currentStoryView = view;
+        }
+    }
+    currentPlanMode = stored;
+    AbstractStoryView* current = currentStoryView.Get();
+    if (current == nullptr) {
+        return;
+    }
+    if (!current->GetSceneObject().ActiveSelf()) {
+        current->GetSceneObject().SetActive(true);
+        if (previous != nullptr && previous != current) {
+            previous->GetSceneObject().SetActive(false);
+        }
+    }
+    current->SetStoryPlayer(this);
+    current->Init();
+}
+
+AbstractStoryView* StoryPlayer::FindView(StoryMode mode) const {
+    for (const auto& handle : storyViews) {
+        if (AbstractStoryView* view = handle.Get(); view != nullptr && view->Mode() == mode) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+StoryPlayer::StoryMode StoryPlayer::GetStoryMode(const std::optional<std::string>& modeStr) {
+    if (!modeStr || *modeStr == "classic") {
+        return StoryMode::Classic;
+    }
+    if (*modeStr == "chat") {
+        return StoryMode::Chat;
+    }
+    if (*modeStr == "sms") {
+        return StoryMode::SMS;
+    }
+    return StoryMode::Classic;
+}
+
+void StoryPlayer::OnGamePlayClosed() {
+    if (!chapterOpen_) {
+        return;  // closed already (the back key and a button in the same frame)
+    }
+    StopTapContinue();
+    if (parser && !parser->IsChapterCompleted()) {
+        SaveProgressOnServer(1);
+    }
+    chapterOpen_ = false;
+    ++chapterSerial_;
+    choiceUnlockPending_ = false;
+    mediaUnlocksPending_.clear();
+    if (AbstractStoryView* view = currentStoryView.Get()) {
+        view->OnGamePlayClosed();
+    }
+    OnStoryClosed.Raise();
+    if (Services().popPlayerScreen) {
+        Services().popPlayerScreen();
+    } else {
+        UI::BackStackManager::Instance().PopScene();
+    }
+}
+
+void StoryPlayer::OnApplicationPause(bool paused) {
+    if (paused && chapterOpen_ && parser) {
+        SaveProgressOnServer(0);
+    }
+}
+
+// ---------------------------------------------------------------- interactions
+
+StoryPlayer::OnComplete StoryPlayer::WithStepCost(const OnComplete& onComplete) {
+    return [this, onComplete] {
+        DeductDialogCost();
+        if (onComplete) {
+            onComplete();
+        }
+    };
+}
+
+void StoryPlayer::SaveAfterAnswer() {
+    if (parser && !parser->IsChapterCompleted()) {
+        SaveProgressOnServer(0);
+    }
+}
+
+void StoryPlayer::ProcessTap(const OnComplete& onComplete) {
+    if (!parser || !CheckDialogCost()) {
+        return;
+    }
+    parser->ProcessTap(WithStepCost(onComplete));
+}
+
+void StoryPlayer::ProcessInput(const std::string& value, const OnComplete& onComplete) {
+    if (!parser || !CheckDialogCost()) {
+        return;
+    }
+    parser->ProcessInput(value, WithStepCost(onComplete));
+    SaveAfterAnswer();
+}
+
+void StoryPlayer::ProcessChoice(int64_t choice, int cost, const OnComplete& onComplete) {
+    if (!parser || !CheckDialogCost()) {
+        return;
+    }
+    if (cost <= 0) {
+        ProcessChoiceAction(choice, onComplete);
+        return;
+    }
+    if (choiceUnlockPending_) {
+        Log::Warning("A paid pick is still with the server; pick {} ignored", choice);
+        return;
+    }
+    StoryServerGateway* server = Services().server;
+    if (server == nullptr) {
+        Log::Error("Error at unlock choice: no server");
+        return;
+    }
+    Json::Ordered body = Json::Ordered::object();
+    const std::optional<std::string> slug = parser->GetCurrentChapterSlug();
+    body["chapter"] = slug ? Json::Ordered(*slug) : Json::Ordered();
+    body["sequence"] = parser->GetCurrentSequenceNumber();
+    body["plan"] = parser->GetCurrentPlanNumber();
+    body["choice"] = choice;
+    body["price"] = cost;
+
+    choiceUnlockPending_ = true;
+    Engine::Handle<StoryPlayer> self(this);
+    const uint64_t serial = chapterSerial_;
+    server->UnlockChoice(
+        parser->GetGameId(), parser->GetChapterId(), body.dump(),
+        [self, serial, choice, cost, onComplete](const std::string& answerText, int /*statusCode*/) {
+            StoryPlayer* player = self.Get();
+            if (player == nullptr || player->chapterSerial_ != serial) {
+                return;
+            }
+            player->choiceUnlockPending_ = false;
+            try {
+                std::optional<Json::Value> answer = Json::Parse(answerText);
+                if (!answer || !answer->is_object()) {
+                    Log::Error("Error at unlock choice: {}", answerText);
+                    return;
+                }
+                if (HasErrorMessages(*answer)) {
+                    Log::Error("Error at unlock choice: {}", answerText);
+                    // The option's bubble took the price off the local balance before asking; the server
+                    // did not charge it, so the balance shown goes back to what the server holds.
+                    if (StoryAccount* account = Services().account) {
+                        account->SetBalance(CurrencyType::HARD, account->Balance(CurrencyType::HARD) + cost);
+                        ActionEvents::CurrencyAmountUpdated();
+                    }
+                    return;
+                }
+                const Json::Value* payload = Json::Find(*answer, "payload");
+                if (payload == nullptr || payload->is_null()) {
+                    return;
+                }
+                player->ProcessChoiceAction(choice, onComplete);
+                UpdateUserFrom(*payload);
+            } catch (const std::exception& e) {
+                Log::Error("Unlock choice answer failed: {}", e.what());
+            }
+        });
+}
+
+void StoryPlayer::ProcessChoiceAction(int64_t choice, const OnComplete& onComplete) {
+    if (!parser) {
+        return;
+    }
+    parser->ProcessChoice(choice, WithStepCost(onComplete));
+    SaveAfterAnswer();
+}
+
+void StoryPlayer::ProcessInventory(int64_t choice, const OnComplete& onComplete) {
+    if (!parser || !CheckDialogCost()) {
+        return;
+    }
+    parser->ProcessInventory(choice, WithStepCost(onComplete));
+    SaveAfterAnswer();
+}
+
+void StoryPlayer::ProcessWear(const std::string& assetJson, const OnComplete& onComplete) {
+    if (!parser || !CheckDialogCost()) {
+        return;
+    }
+    std::optional<Json::Ordered> answer = Json::Parse<Json::Ordered>(assetJson);
+    const Json::Ordered* payload = answer ? Json::Find(*answer, "payload") : nullptr;
+    const Json::Ordered* message = payload != nullptr ? Json::Find(*payload, "message") : nullptr;
+    if (message == nullptr ||
+        Json::ReadText(*message, "code") != std::optional<std::string>(UPDATE_SUCCESS)) {
+        Log::Warning("Wardrobe answer without success; the step stays: {}", assetJson);
+        return;
+    }
+    static const Json::Ordered none;
+    const Json::Ordered* assets = Json::Find(*payload, "assets");
+    parser->ProcessWear(assets != nullptr ? *assets : none, WithStepCost(onComplete));
+    SaveAfterAnswer();
+}
+
+void StoryPlayer::UnlockMedia(const std::string& token, int cost, int gameId, int chapterId,
+                              OnMediaUnlocked onComplete) {
+    StoryAccount* account = Services().account;
+    const int balance = account != nullptr ? account->Balance(CurrencyType::HARD) : 0;
+    if (balance < cost) {
+        return;
+    }
+    StoryServerGateway* server = Services().server;
+    if (server == nullptr || !mediaUnlocksPending_.insert(token).second) {
+        return;
+    }
+    Json::Ordered body = Json::Ordered::object();
+    body["token"] = token;
+    Engine::Handle<StoryPlayer> self(this);
+    const uint64_t serial = chapterSerial_;
+    server->UnlockMedia(
+        gameId, chapterId, body.dump(),
+        [self, serial, token, done = std::move(onComplete)](const std::string& answerText,
+                                                            int /*statusCode*/) {
+            StoryPlayer* player = self.Get();
+            if (player == nullptr || player->chapterSerial_ != serial) {
+                return;
+            }
+            player->mediaUnlocksPending_.erase(token);
+            Log::Info("@@@ unlock collection = {}", answerText);
+            try {
+                std::optional<Json::Value> answer = Json::Parse(answerText);
+                if (!answer || !answer->is_object()) {
+                    return;
+                }
+                const Json::Value* payload = Json::Find(*answer, "payload");
+                const Json::Value* errors = Json::Find(*answer, "errors");
+                if (payload == nullptr || payload->is_null() || (errors != nullptr && !errors->is_null())) {
+                    return;
+                }
+                UpdateUserFrom(*payload);
+                if (done) {
+                    done(Json::ReadTextOr(*payload, "file"));
+                }
+            } catch (const std::exception& e) {
+                Log::Error("Unlock media answer failed: {}", e.what());
+            }
+        });
+}
+
+int StoryPlayer::GetGameId() const {
+    return parser ? parser->GetGameId() : 0;
+}
+
+int StoryPlayer::GetChapterId() const {
+    return parser ? parser->GetChapterId() : 0;
+}
+
+std::optional<std::vector<std::string>> StoryPlayer::GetAvatarImage(const std::string& emotion,
+                                                                    const std::string& appearance) const {
+    if (!parser) {
+        return std::nullopt;
+    }
+    return parser->GetAvatarImage(emotion, appearance);
+}
+
+std::vector<StoryViewState> StoryPlayer::FetchHistory() {
+    return parser ? parser->FetchHistory() : std::vector<StoryViewState>{};
+}
+
+// ---------------------------------------------------------------- step cost
+
+bool StoryPlayer::CheckDialogCost() const {
+    const StoryAccount* account = Services().account;
+    const int balance = account != nullptr ? account->Balance(CurrencyType::SOFT) : 0;
+    return balance >= Config::DIALOG_TAP_COST;
+}
+
+void StoryPlayer::DeductDialogCost() {
+    if (StoryAccount* account = Services().account) {
+        account->SetBalance(CurrencyType::SOFT,
+                            account->Balance(CurrencyType::SOFT) - Config::DIALOG_TAP_COST);
+    }
+    ActionEvents::CurrencyAmountUpdated();
+}
+
+// ---------------------------------------------------------------- saving
+
+void StoryPlayer::SaveProgessOnDevice(int leave) {
+    const Platform::DataFolder* folder = Services().dataFolder;
+    if (!parser || folder == nullptr) {
+        return;
+    }
+    const Platform::FileStatus status = folder->WriteText(localSavePath, parser->BuildSavedJson(leave));
+    if (!status.Ok()) {
+        Log::Warning("Local save not written: {}", status.message);
+    }
+}
+
+void StoryPlayer::SaveProgressOnServer(int leave) {
+    if (!parser) {
+        return;
+    }
+    const std::string json = parser->BuildSavedJson(leave);
+    Log::Info("Saved Data = {}", json);
+    CallSaveEndpoint(json, parser->GetGameId(), parser->IsChapterCompleted(), leave);
+}
+
+void StoryPlayer::SaveOnCompletedChapter() {
+    SaveProgressOnServer(0);
+}
+
+void StoryPlayer::CallSaveEndpoint(const std::string& json, int gameId, bool isCompleted, int leave) {
+    StoryServerGateway* server = Services().server;
+    if (server == nullptr || !server->IsAuthTokenOK()) {
+        return;  // the local file keeps the progress for the next push
+    }
+    Engine::Handle<StoryPlayer> self(this);
+    server->SaveStory(gameId, leave, isCompleted ? "PUT" : "POST", json,
+                      [self, json](const std::string& answerText, int statusCode) {
+                          StoryPlayer* player = self.Get();
+                          if (player == nullptr) {
+                              return;
+                          }
+                          Log::Info("ret={}", answerText);
+                          try {
+                              std::optional<Json::Value> answer = Json::Parse(answerText);
+                              if (!answer || !answer->is_object()) {
+                                  return;
+                              }
+                              if (HasErrorMessages(*answer)) {
+                                  Log::Error("SaveGameResponse error messages non zero: {}", answerText);
+                                  return;
+                              }
+                              if (IsSuccess(statusCode)) {
+                                  player->RemoveSavedCopyOf(json);
+                              }
+                              const Json::Value* payload = Json::Find(*answer, "payload");
+                              if (payload == nullptr || payload->is_null()) {
+                                  return;
+                              }
+                              UpdateUserFrom(*payload);
+                              player->OnStorySavedOnServer.Raise();
+                          } catch (const std::exception& e) {
+                              Log::Error("Save answer failed: {}", e.what());
+                          }
+                      });
+}
+
+void StoryPlayer::RemoveSavedCopyOf(const std::string& json) {
+    const Platform::DataFolder* folder = Services().dataFolder;
+    if (folder == nullptr) {
+        return;
+    }
+    // A step shown since this save was sent wrote newer progress: that copy stays for its own save.
+    // The leave flag is not progress: a close save (leave 1) accepts the step's local copy (leave 0).
+    std::optional<std::string> local = folder->ReadText(localSavePath);
+    if (!local) {
+        return;
+    }
+    std::optional<Json::Value> stored = Json::Parse(*local);
+    std::optional<Json::Value> sent = Json::Parse(json);
+    const Json::Value* storedData = stored ? Json::Find(*stored, "data") : nullptr;
+    const Json::Value* sentData = sent ? Json::Find(*sent, "data") : nullptr;
+    if (storedData != nullptr && sentData != nullptr && *storedData == *sentData) {
+        RemoveProgressFromDevice();
+    }
+}
+
+void StoryPlayer::PushLocalStateOnServer() {
+    const Platform::DataFolder* folder = Services().dataFolder;
+    if (folder == nullptr || !folder->Exists(localSavePath)) {
+        return;
+    }
+    std::optional<std::string> text = folder->ReadText(localSavePath);
+    if (!text) {
+        return;
+    }
+    std::optional<Json::Value> saved = Json::Parse(*text);
+    const Json::Value* data = saved ? Json::Find(*saved, "data") : nullptr;
+    if (data == nullptr || !data->is_object()) {
+        Log::Warning("Local save is not a saved-state document; left as it is");
+        return;
+    }
+    bool completed = false;
+    if (const Json::Value* chapters = Json::Find(*data, "chapters");
+        chapters != nullptr && chapters->is_array() && !chapters->empty()) {
+        completed = Json::ReadInt((*chapters)[0], "completed") == 1;
+    }
+    CallSaveEndpoint(*text, Json::ReadInt(*data, "game_id"), completed, 0);
+}
+
+void StoryPlayer::RemoveProgressFromDevice() {
+    const Platform::DataFolder* folder = Services().dataFolder;
+    if (folder != nullptr && folder->Exists(localSavePath)) {
+        folder->Delete(localSavePath);
+    }
+}
+
+// ---------------------------------------------------------------- tap hint
+
+void StoryPlayer::SetupTapContinue() {
+    if (!Config::TAP_TO_CONTINUE_ENABLED) {
+        return;
+    }
+    Engine::CanvasGroup* hint = tapToContinue.Get();
+    if (hint == nullptr) {
+        return;
+    }
+    StopTapContinue();
+    Engine::Handle<Engine::CanvasGroup> handle(hint);
+    auto getter = [handle] { return handle.Get() ? handle.Get()->Alpha() : 0.0f; };
+    auto setter = [handle](float a) {
+        if (Engine::CanvasGroup* g = handle.Get()) {
+            g->SetAlpha(a);
+        }
+    };
+    tapSequence = Engine::Tween::NewSequence(this);
+    tapSequence.AppendInterval(0.5)
+        .Append(Engine::Tween::To<float>(this, getter, setter, 1.0f, 1.5))
+        .AppendInterval(0.5)
+        .Append(Engine::Tween::To<float>(this, getter, setter, 0.0f, 1.5))
+        .SetLoops(-1, Engine::LoopType::Restart);
+}
+
+void StoryPlayer::StopTapContinue() {
+    tapSequence.Kill();
+    if (Engine::CanvasGroup* hint = tapToContinue.Get()) {
+        hint->SetAlpha(0);
+    }
+}
+
+}  // namespace Orvanta::Story
