@@ -625,6 +625,16 @@ struct Server::Impl {
                             kJson);
         });
 
+        // A PUT or POST without a body may come without Content-Length (legal HTTP, and what some clients
+        // send for the bodiless story calls); the library refuses those unless told the length is 0.
+        http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+            if ((req.method == "PUT" || req.method == "POST") && !req.has_header("Content-Length") &&
+                !req.has_header("Transfer-Encoding")) {
+                // The request object belongs to the connection and is not const; only the view given here is.
+                const_cast<httplib::Request&>(req).headers.emplace("Content-Length", "0");
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
         http.set_error_handler(
             httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
                 if (!res.body.empty() || res.has_header("Content-Type")) {

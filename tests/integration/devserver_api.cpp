@@ -1,5 +1,10 @@
 // The game endpoints of the reference server: bodies, answers, balances and progress.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <regex>
 
 #include "devserver_fixture.h"
@@ -253,6 +258,38 @@ TEST_F(DevServerApi, BadInputAnswersAJsonErrorEnvelope) {
     Answer odd = Send("POST", "auth/join", JoinBody(sneaky));
     EXPECT_EQ(odd.Payload()["user"]["udid"], sneaky);
     EXPECT_EQ(Send("PUT", "story/1/play", "", token).status, 200);
+}
+
+// Sends one request as raw bytes and returns the status line of the answer.
+std::string RawStatusLine(int port, const std::string& request) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+            answer.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+TEST_F(DevServerApi, BodilessCallsNeedNoContentLength) {
+    const std::string token = Join();
+    for (const char* line : {"PUT /api/v1/story/1/play", "POST /api/v1/rewards/store/video"}) {
+        EXPECT_EQ(RawStatusLine(server_->Port(), std::string(line) +
+                                                     " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                     "Authorization: Bearer " +
+                                                     token + "\r\nConnection: close\r\n\r\n"),
+                  "HTTP/1.1 200 OK")
+            << line;
+    }
 }
 
 TEST_F(DevServerApi, PaidChoicesAndPicturesAreChargedOnce) {
