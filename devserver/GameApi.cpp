@@ -628,15 +628,20 @@ Reply GameApi::Save(Call& call) {
         progress = Progress{};
         progress->chapterIndex = index;
         players_.SaveChapterStart(call.player->id, story.id, index, ChapterStart{});
-    } else if (progress->chapterIndex != index) {
-        Fail(409, "CHAPTER_MISMATCH", "This save is for another chapter than the one being played");
     }
     bool completed = Json::ReadInt(*record, "completed") == 1;
     Reply reply;
-    if (progress->finished) {
-        // The story is over; a late save of its last chapter changes nothing.
-        reply.payload = Ordered{{"user", UserRecord(*call.player)}, {"completed", true}, {"finished", true}};
+    // The client sends the final save of a chapter again on every later step, and once more from its local
+    // file at the next start: a completed save of the chapter just finished changes nothing.
+    const bool repeatedEnd = completed && (progress->finished ? index == progress->chapterIndex
+                                                              : index + 1 == progress->chapterIndex);
+    if (repeatedEnd) {
+        reply.payload = Ordered{
+            {"user", UserRecord(*call.player)}, {"completed", true}, {"finished", progress->finished}};
         return reply;
+    }
+    if (progress->chapterIndex != index || progress->finished) {
+        Fail(409, "CHAPTER_MISMATCH", "This save is for another chapter than the one being played");
     }
     progress->record = *record;
     progress->choices = *choices;

@@ -190,8 +190,14 @@ TEST_F(DevServerApi, APlayersPathThroughTwoChaptersCarriesVariablesAndChoices) {
     EXPECT_EQ(user["inputs"], inputs);
     EXPECT_EQ(user["choices"], choices);
 
-    // A late save for the chapter already finished is refused rather than rewinding the player.
-    EXPECT_EQ(Send("PUT", "story/1/save?leave=0", Save(1, done, inputs, choices, 0), token).status, 409);
+    // The final save arrives again (later steps, the local file at the next start): nothing changes. An
+    // unfinished save of the previous chapter is refused rather than rewinding the player.
+    Answer repeated = Send("PUT", "story/1/save?leave=0", Save(1, done, inputs, choices, 0), token);
+    EXPECT_EQ(repeated.status, 200);
+    EXPECT_TRUE(repeated.json["callbacks"].empty());
+    Answer stale = Send("POST", "story/1/save?leave=1", Save(1, middle, inputs, choices, 1), token);
+    EXPECT_EQ(stale.status, 409);
+    EXPECT_EQ(stale.FirstErrorCode(), "CHAPTER_MISMATCH");
 
     // Restarting chapter 1 brings back the variables it started with; chapter 3 has not been reached.
     Answer restartedChapter = Send("PUT", "story/1/chapters/101/restart", "", token);
