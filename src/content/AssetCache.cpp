@@ -1,8 +1,14 @@
 #include "content/AssetCache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -322,16 +328,67 @@ void AssetCache::FinishIfDone(int id) {
     }
 }
 
+namespace {
+
+Platform::FileStatus Failure(int code, std::string_view what, const std::filesystem::path& path) {
+    return {Platform::FileErrorFromErrno(code),
+            std::string(what) + " " + path.string() + ": " + std::strerror(code)};
+}
+
+// Replaces a cached file through a temporary file beside it (named as the platform's atomic writes name
+// theirs, so leftovers of a crash are recognised) that is renamed over the target: the name never shows a
+// half-written download. Unlike the client's own data the file is not synced to the disk one by one (that
+// would triple the time of a batch): after a power loss a cached file may read as empty or cut short, and
+// then counts as missing or fails to decode, is deleted and is downloaded again.
+Platform::FileStatus ReplaceWithoutSync(const std::filesystem::path& path, std::string_view bytes) {
+    std::string pattern =
+        (path.parent_path() / ("." + path.filename().string() + ".tmp.")).string() + "XXXXXX";
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return Failure(errno, "cannot create a temporary file for", path);
+    }
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            int code = errno;
+            ::close(fd);
+            ::unlink(pattern.c_str());
+            return Failure(code, "cannot write", path);
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    ::fchmod(fd, 0644);
+    if (::close(fd) != 0 || ::rename(pattern.c_str(), path.c_str()) != 0) {
+        int code = errno;
+        ::unlink(pattern.c_str());
+        return Failure(code, "cannot replace", path);
+    }
+    return {};
+}
+
+}  // namespace
+
 bool AssetCache::WriteCachedFile(const std::string& name, std::string_view bytes) {
     Platform::DataFolder* folder = Host().dataFolder;
     if (folder == nullptr) {
         Log::Error("AssetCache: no data folder is set up");
         return false;
     }
-    Platform::FileStatus status = folder->WriteBytes(LocalPath(name), bytes);
+    folder->MakeFolders(BASE_FOLDER);
+    auto path = folder->Resolve(LocalPath(name));
+    Platform::FileStatus status =
+        path ? ReplaceWithoutSync(*path, bytes)
+             : Platform::FileStatus{Platform::FileError::InvalidPath, "refused " + name};
     if (status.Ok()) {
         return true;
     }
+    Log::Warning("AssetCache: {}", status.message);
     if (status.error == Platform::FileError::DiskFull) {
         ShowDiskFull();
     }
@@ -609,10 +666,13 @@ void AssetCache::SaveDBSoon() {
         return;
     }
     saveScheduled_ = true;
-    Engine::Invoke(this, 0, [this] {
-        saveScheduled_ = false;
-        FlushDB();
-    });
+    Engine::Invoke(
+        this, INDEX_SAVE_INTERVAL,
+        [this] {
+            saveScheduled_ = false;
+            FlushDB();
+        },
+        Engine::TimeBase::Unscaled);
 }
 
 void AssetCache::FlushDB() {

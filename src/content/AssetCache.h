@@ -114,6 +114,9 @@ public:
     static constexpr std::string_view BASE_FOLDER = "res2/";  // inside the persistent data folder
     static constexpr std::string_view INDEX_FILE_NAME = "cached_files";
     static constexpr std::string_view PACKAGED_FOLDER = "GameAssets/";
+    // Downloads that finish within this time (unscaled seconds) share one save of the index; a batch
+    // always saves it before it reports its end.
+    static constexpr double INDEX_SAVE_INTERVAL = 0.1;
 
     // The one cache, created on first use (the object "_AssetCache"); loads the index when created.
     static AssetCache& Instance();
@@ -207,7 +210,7 @@ private:
     void FinishIfDone(int id);
     bool WriteCachedFile(const std::string& name, std::string_view bytes);
     void ShowDiskFull();
-    // Saves the index at the end of this frame (once for every download that finished in it).
+    // Saves the index within INDEX_SAVE_INTERVAL (once for every download that finished meanwhile).
     void SaveDBSoon();
     void FlushDB();
     void CancelDownloads();

@@ -119,10 +119,17 @@ TEST_F(AssetCacheTest, FreshBatchReportsAndFinishesAtOnce) {
     EXPECT_TRUE(http.Sent().empty());
     EXPECT_EQ(AssetCache::Instance().PendingBatches(), 0U);
 
-    // The file gone: the fresh entry no longer counts, it is downloaded again.
+    // The file gone, or emptied by a power loss: the fresh entry no longer counts, it is downloaded again.
     std::filesystem::remove(CachePath(AssetCache::GenMD5("http://cdn.example/a.png")));
     EXPECT_EQ(DownloadOne("http://cdn.example/a.png"), true);
     EXPECT_EQ(http.Sent().size(), 1U);
+    std::filesystem::resize_file(CachePath(AssetCache::GenMD5("http://cdn.example/a.png")), 0);
+    EXPECT_EQ(DownloadOne("http://cdn.example/a.png"), true);
+    EXPECT_EQ(http.Sent().size(), 2U);
+    // No temporary file is left beside the cached ones.
+    for (const auto& entry : std::filesystem::directory_iterator(root / "data" / "res2")) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
 }
 
 TEST_F(AssetCacheTest, BatchWithOneFailureEndsFalseAfterAllDownloads) {
