@@ -4,6 +4,9 @@ if(TARGET orvanta_devserver_lib)
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/devserver_api.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/devserver_admin.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/devserver_content.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/devserver_program.cpp
                    LIBS orvanta_devserver_lib PkgConfig::HTTPLIB Threads::Threads
                    LABELS integration)
+  target_compile_definitions(devserver_tests PRIVATE ORVANTA_DEVSERVER_PROGRAM="$<TARGET_FILE:orvanta-devserver>")
+  add_dependencies(devserver_tests orvanta-devserver)
 endif()
