@@ -20,6 +20,7 @@
 #include "engine/Timers.h"
 #include "engine/World.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
 #include "json/Json.h"
 #include "json/Log.h"
 #include "platform/DataFolder.h"
@@ -520,7 +521,10 @@ std::shared_ptr<Engine::Sprite> AssetCache::LoadSpriteIntoImage(Engine::Image* i
         std::shared_ptr<Engine::Sprite> sprite = LoadSprite(key, std::move(placeholder));
         image->SetSprite(sprite);
         if (changeAspectRatio && sprite && sprite->Height() > 0) {
-            image->preserveAspect = true;
+            if (auto* keeper = image->GetComponent<Engine::AspectRatioFitter>()) {
+                keeper->aspectRatio =
+                    static_cast<float>(sprite->Width()) / static_cast<float>(sprite->Height());
+            }
         }
         return sprite;
     } catch (const std::exception& e) {

@@ -5,6 +5,8 @@
 
 #include "ContentHostFixture.h"
 #include "content/AssetCache.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
 #include "json/Json.h"
 
 namespace Orvanta::Helpers {
@@ -316,6 +318,14 @@ TEST_F(AssetCacheTest, SpritesAreSharedByKeyWithReferenceCounts) {
     EXPECT_EQ(cache.Sprites().at("http://cdn.example/s.png").refCnt, 1);
     cache.RemoveFromMemory("http://cdn.example/s.png");
     EXPECT_TRUE(cache.Sprites().empty());
+
+    Engine::SceneObject* object = Engine::World::CreateObject("Cover");
+    auto* image = object->AddComponent<Engine::Image>();
+    auto* keeper = object->AddComponent<Engine::AspectRatioFitter>();
+    EXPECT_EQ(cache.LoadSpriteIntoImage(image, "http://cdn.example/s.png", nullptr, true), image->sprite);
+    EXPECT_FLOAT_EQ(keeper->aspectRatio, 2.0f);
+    EXPECT_EQ(cache.Sprites().at("http://cdn.example/s.png").refCnt, 1);
+    cache.RemoveFromMemory("http://cdn.example/s.png");
 
     auto placeholder =
         std::make_shared<Engine::Sprite>(Engine::SpriteDef{.texture = Engine::Texture::Solid(2, 2, {})});
