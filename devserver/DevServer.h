@@ -1,7 +1,9 @@
 #pragma once
 // The reference game server, run in-process on its own threads:
 //
-//     Orvanta::DevServer::Server server({.admin = true});
+//     Orvanta::DevServer::Options options;
+//     options.admin = true;
+//     Orvanta::DevServer::Server server(options);
 //     std::string error;
 //     if (!server.Start(&error)) { ... }
 //     client.SetBase(server.ApiBase());   // "http://127.0.0.1:PORT/api/v1/"
