@@ -798,18 +798,23 @@ std::optional<TimePoint> AssetCache::ParseTime(std::string_view text) {
         return std::nullopt;
     }
     std::string_view rest = text.substr(static_cast<size_t>(used));
-    double fraction = 0;
+    int64_t ticks = 0;  // 100 ns units, as written (7 digits; more are dropped)
     if (!rest.empty() && rest.front() == '.') {
         size_t n = 1;
-        double scale = 0.1;
+        int digits = 0;
         while (n < rest.size() && std::isdigit(static_cast<unsigned char>(rest[n]))) {
-            fraction += (rest[n] - '0') * scale;
-            scale /= 10;
+            if (digits < 7) {
+                ticks = ticks * 10 + (rest[n] - '0');
+                ++digits;
+            }
             ++n;
+        }
+        for (; digits < 7; ++digits) {
+            ticks *= 10;
         }
         rest.remove_prefix(n);
     }
-    int64_t epoch = DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    int64_t epoch = DaysFromCivil(y, mo, d) * 86400 + int64_t{h} * 3600 + int64_t{mi} * 60 + s;
     if (rest.empty()) {
         // No offset: the device's local time.
         std::tm local{};
@@ -838,7 +843,7 @@ std::optional<TimePoint> AssetCache::ParseTime(std::string_view text) {
     }
     auto base = std::chrono::system_clock::from_time_t(static_cast<std::time_t>(epoch));
     return base + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                      std::chrono::duration<double>(fraction));
+                      std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>(ticks));
 }
 
 // --- sounds ---
