@@ -823,18 +823,26 @@ void StoryParser::ParsePlanMode() {
     if (currentState.mode != PlanMode::SMS && currentState.mode != PlanMode::Call) {
         return;
     }
-    const Ordered* dialogs = ArrayMember(plan, "dialogs");
-    if (dialogs == nullptr) {
-        return;
-    }
-    for (const Ordered& dialog : *dialogs) {
-        if (Equals(Text(&dialog, "type"), "actor")) {
-            std::optional<std::string> name = Text(&dialog, "name");
-            currentState.phoneTitle = name;
-            currentState.phoneThumbnail = GetActorImage(name, "thumb");
-            currentState.phoneNumber = GetActorPhone(name);
-            return;
+    // The other party of a phone plan: its first "actor" dialog. Dialog types never change during a chapter,
+    // so the answer is kept per plan (long message plans would otherwise be walked on every step).
+    auto cached = phonePartyOfPlan.find(plan);
+    if (cached == phonePartyOfPlan.end()) {
+        const Ordered* party = nullptr;
+        if (const Ordered* dialogs = ArrayMember(plan, "dialogs")) {
+            for (const Ordered& dialog : *dialogs) {
+                if (Equals(Text(&dialog, "type"), "actor")) {
+                    party = &dialog;
+                    break;
+                }
+            }
         }
+        cached = phonePartyOfPlan.emplace(plan, party).first;
+    }
+    if (cached->second != nullptr) {
+        std::optional<std::string> name = Text(cached->second, "name");
+        currentState.phoneTitle = name;
+        currentState.phoneThumbnail = GetActorImage(name, "thumb");
+        currentState.phoneNumber = GetActorPhone(name);
     }
 }
 

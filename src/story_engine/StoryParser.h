@@ -208,6 +208,9 @@ private:
     bool inputNamesHaveBrackets = false;
     std::unordered_map<PlanKey, std::vector<int64_t>, PlanKeyHash> choiceIndex;
 
+    // Phone plans -> their first "actor" dialog (or null). Plans and dialogs never move inside the document.
+    std::unordered_map<const Json::Ordered*, const Json::Ordered*> phonePartyOfPlan;
+
     // The last dialog whose "display" a replay narrowed to the picked element, with what it held before.
     Json::Ordered* replayEditedDialog = nullptr;
     Json::Ordered replayEditedDisplay;
