@@ -89,11 +89,13 @@ class Canvas:
         self.polygon([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], color)
 
     def rounded(self, x0, y0, x1, y1, r, color):
-        self.rect(x0 + r, y0, x1 - r, y1, color)
-        self.rect(x0, y0 + r, x0 + r, y1 - r, color)
-        self.rect(x1 - r, y0 + r, x1, y1 - r, color)
-        for cx, cy in ((x0 + r, y0 + r), (x1 - r, y0 + r), (x0 + r, y1 - r), (x1 - r, y1 - r)):
-            self.circle(cx, cy, r, color)
+        """Rounded rectangle, each pixel blended once so translucent colours stay even."""
+        for y in range(int(y0), int(y1) + 1):
+            for x in range(int(x0), int(x1) + 1):
+                px, py = x + 0.5, y + 0.5
+                dx = max(x0 + r - px, 0, px - (x1 - r))
+                dy = max(y0 + r - py, 0, py - (y1 - r))
+                self.blend(x, y, color, r - math.hypot(dx, dy) + 0.5)
 
     def line(self, x0, y0, x1, y1, width, color):
         dx, dy = x1 - x0, y1 - y0
