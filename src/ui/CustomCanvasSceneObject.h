@@ -94,7 +94,7 @@ public:
 
     // --- called by the screen stack ---
     // First init, effective once: the animating transform, the opacity group, the AutoSlide points.
-    void _CustomScreenInit();
+    void _CustomScreenInit();  // NOLINT(bugprone-reserved-identifier)
     void PlayShowAnimation(std::function<void()> functionToCall);
     void PlayHideAnimation(std::function<void()> functionToCall);
     void ResumeWithAnimation();

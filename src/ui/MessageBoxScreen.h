@@ -83,8 +83,9 @@ protected:
     void Update() override;
 
 private:
-    void _ShowDialogYesNo(const std::string& title, const std::string& msg, OptionEvent optionEvent,
-                          bool isNoButtonActive, const std::string& sNoButton, const std::string& sYesButton);
+    void _ShowDialogYesNo(  // NOLINT(bugprone-reserved-identifier)
+        const std::string& title, const std::string& msg, OptionEvent optionEvent, bool isNoButtonActive,
+        const std::string& sNoButton, const std::string& sYesButton);
     void Answer(int value);
     void PlayOpenAnimation();
     void PlayCloseAnimation();
