@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -234,6 +235,12 @@ struct Server::Impl {
 
     std::atomic<int64_t> frozenAt{0};  // 0 = the clock runs
 
+    // Delayed answers wake up early when the server stops.
+    std::mutex stopMutex;
+    std::condition_variable stopSignal;
+    bool stopping = false;
+    bool started = false;
+
     int64_t Now() const {
         const int64_t frozen = frozenAt.load();
         return (frozen != 0 ? frozen : static_cast<int64_t>(std::time(nullptr))) + clockOffset.load();
@@ -276,7 +283,8 @@ struct Server::Impl {
             }
         }
         if (fault.kind == "delay") {
-            std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
+            std::unique_lock lock(stopMutex);
+            stopSignal.wait_for(lock, std::chrono::milliseconds(fault.delayMs), [this] { return stopping; });
             return false;
         }
         res.set_header("Connection", "close");
@@ -676,6 +684,10 @@ bool Server::Start(std::string* error) {
         return true;
     }
     Impl& s = *impl_;
+    if (s.started) {
+        return fail("a server starts only once; make a new one");
+    }
+    s.started = true;
     const auto& o = s.options;
     if (o.admin && !IsLoopback(o.bind) && o.bind != "localhost") {
         Log::Warning("devserver: the admin interface answers loopback clients only");
@@ -722,6 +734,11 @@ bool Server::Start(std::string* error) {
 void Server::Stop() {
     Impl& s = *impl_;
     if (s.thread.joinable()) {
+        {
+            std::lock_guard lock(s.stopMutex);
+            s.stopping = true;
+        }
+        s.stopSignal.notify_all();
         s.http.stop();
         s.thread.join();
     }

@@ -36,7 +36,7 @@ public:
     Server& operator=(const Server&) = delete;
 
     // Opens the database, reads the content, binds and starts serving. False (with the reason in `error`)
-    // when any of that fails; the server is then stopped.
+    // when any of that fails; the server is then stopped. A server starts once.
     bool Start(std::string* error = nullptr);
     void Stop();
     bool Running() const;

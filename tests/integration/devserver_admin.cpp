@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "devserver_fixture.h"
 
@@ -65,6 +66,22 @@ TEST_F(DevServerAdmin, InjectedFaultsAnswerTheirKindForMatchingRequestsOnly) {
     EXPECT_EQ(Send("POST", "rewards/store/video", "", token).status, 200);
     EXPECT_EQ(Admin("POST", "faults", {{"kind", "explode"}}).status, 400);
     EXPECT_EQ(Admin("POST", "faults", {{"times", 0}}).status, 400);
+}
+
+TEST_F(DevServerAdmin, StoppingDoesNotWaitForADelayedAnswer) {
+    ASSERT_EQ(
+        Admin("POST", "faults", {{"kind", "delay"}, {"delay_ms", 120000}, {"path", "/api/v1/auth/"}}).status,
+        200);
+    std::thread pending([port = server_->Port()] {
+        httplib::Client client("127.0.0.1", port);
+        client.Post("/api/v1/auth/join", R"({"udid": "late"})", "application/json");
+    });
+    // Wait until the request has arrived, then stop: the delayed handler is woken instead of sleeping on.
+    while (Admin("GET", "requests").json["requests"].empty()) {
+        std::this_thread::yield();
+    }
+    StopServer();
+    pending.join();
 }
 
 TEST_F(DevServerAdmin, QueuedCallbacksRideOnTheNextAnswerToTheirPlayer) {
