@@ -31,9 +31,31 @@ void FontSizeFromConfig::Apply() {
     }
 }
 
+namespace {
+// Upper case outside rich-text tags ("<color=#ff9200>" must keep its spelling); a "<" that opens no tag is
+// text.
+std::string UpperOutsideTags(std::string_view text) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t open = text.find('<', i);
+        size_t close = open == std::string_view::npos ? open : text.find('>', open);
+        if (close == std::string_view::npos) {
+            out += Localization::ToUpperUtf8(text.substr(i));
+            break;
+        }
+        out += Localization::ToUpperUtf8(text.substr(i, open - i));
+        out += text.substr(open, close - open + 1);
+        i = close + 1;
+    }
+    return out;
+}
+}  // namespace
+
 void ToUpper::Update() {
     if (auto* text = GetComponent<Engine::Text>()) {
-        std::string upper = Localization::ToUpperUtf8(text->GetText());
+        std::string upper =
+            text->RichText() ? UpperOutsideTags(text->GetText()) : Localization::ToUpperUtf8(text->GetText());
         if (upper != text->GetText()) {  // unchanged text is not laid out again
             text->SetText(std::move(upper));
         }

@@ -85,6 +85,10 @@ TEST_F(WidgetsTest, ToUpperKeepsItsTextInUpperCase) {
     const uint64_t version = text->ContentVersion();
     World::RunFrames(2);
     EXPECT_EQ(text->ContentVersion(), version);  // not set again while it stays upper case
+
+    text->SetText("<color=#ff9200>Gems</color> <b>x2</b> a < b");  // tags keep their spelling
+    World::RunFrames(1);
+    EXPECT_EQ(text->GetText(), "<color=#ff9200>GEMS</color> <b>X2</b> A < B");
 }
 
 TEST_F(WidgetsTest, EllipsisKeepsAFittingTextAndCutsWholeCharacters) {
