@@ -117,7 +117,7 @@ Engine::Task<void> TextTypewriterEffect::Typing(uint64_t serial) {
             }
             co_return;
         }
-        const size_t from = static_cast<size_t>(n + 1);
+        const size_t from = static_cast<size_t>(n) + 1;
         const size_t count = StepUnits(from);
         if (!t1) {
             t1.emplace();

@@ -9,6 +9,34 @@ void PopupMenuView::Awake() {
     GetSceneObject().SetActive(false);
 }
 
+void PopupMenuView::OnEnable() {
+    BindButtons();
+}
+
+// Layout references are resolved after the menu's Awake, so the buttons are wired when it first shows.
+void PopupMenuView::BindButtons() {
+    if (bound_) {
+        return;
+    }
+    Engine::Handle<PopupMenuView> self(this);
+    if (Engine::Button* exit = btnExit.Get()) {
+        bound_ = true;
+        exit->onClick.AddListener([self] {
+            if (PopupMenuView* menu = self.Get()) {
+                menu->OnExitClickEvent();
+            }
+        });
+    }
+    if (Engine::Button* close = btnClose.Get()) {
+        bound_ = true;
+        close->onClick.AddListener([self] {
+            if (PopupMenuView* menu = self.Get()) {
+                menu->OnCloseClickEvent();
+            }
+        });
+    }
+}
+
 void PopupMenuView::Show() {
     GetSceneObject().SetActive(true);
 }

@@ -8,6 +8,7 @@
 // RushModeView hides itself when created; nothing shows it.
 
 #include "engine/Component.h"
+#include "engine/ui/Button.h"
 
 namespace Orvanta::Story {
 
@@ -15,6 +16,14 @@ class StoryPlayer;
 
 class PopupMenuView : public Engine::Cloneable<PopupMenuView> {
 public:
+    Engine::Handle<Engine::Button> btnExit;
+    Engine::Handle<Engine::Button> btnClose;
+
+    void VisitReferences(Engine::ReferenceVisitor& visit) override {
+        visit(btnExit);
+        visit(btnClose);
+    }
+
     void Show();
     void Hide();
     bool IsShown() const;
@@ -23,6 +32,11 @@ public:
 
 protected:
     void Awake() override;
+    void OnEnable() override;
+
+private:
+    void BindButtons();
+    bool bound_ = false;
 };
 
 class RushModeView : public Engine::Cloneable<RushModeView> {

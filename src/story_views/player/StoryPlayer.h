@@ -35,12 +35,11 @@
 #include "json/Json.h"
 #include "story_engine/StoryParser.h"
 #include "story_engine/StoryViewState.h"
+#include "story_views/framework/AbstractStoryView.h"
 #include "ui/CustomCanvasSceneObject.h"
 #include "ui/UiServices.h"
 
 namespace Orvanta::Story {
-
-class AbstractStoryView;
 
 class StoryPlayer : public Engine::Cloneable<StoryPlayer, UI::CustomCanvasSceneObject>,
                     public UI::GamePlayClosable {

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
 #include "StoryViewsFixture.h"
+#include "engine/layout/ComponentRegistry.h"
+#include "engine/layout/LayoutLoader.h"
 #include "engine/ui/Text.h"
+#include "story_views/StoryViewComponents.h"
 #include "story_views/effects/TextTypewriterEffect.h"
 #include "story_views/framework/StoryScreenViews.h"
 
@@ -147,6 +150,38 @@ TEST_F(ViewFrameworkTest, MenuExitClosesTheChapterAsTheBackButtonDoes) {
     EXPECT_EQ(pops, 1);
     ASSERT_EQ(server.calls.size(), 1U);
     EXPECT_EQ(server.calls[0].second, 1);
+}
+
+// The story screen as a layout names it: the player with its cover, a menu whose exit button closes the
+// chapter, and a typewriter on a text element.
+TEST_F(ViewFrameworkTest, StoryScreenLoadsFromALayout) {
+    Engine::ComponentRegistry::RegisterEngineComponents();
+    RegisterStoryViewComponents();
+    Engine::LayoutLoadResult loaded = Engine::LayoutLoader::LoadText(R"({"root": {
+        "name": "StoryPlayer", "rect": {}, "components": {"Canvas": {}, "CanvasGroup": {},
+          "StoryPlayer": {"canvasGroup": ".", "blackTransition": "Black"}},
+        "children": [
+          {"name": "Black", "components": {"Image": {"color": "#000000"}}},
+          {"name": "Line", "components": {"Text": {}, "TextTypewriterEffect": {}}},
+          {"name": "Shake", "components": {"ShakeBubbleView": {"bubbleElement": "."}}},
+          {"name": "Menu", "components": {"PopupMenuView": {"btnExit": "Exit"}},
+           "children": [{"name": "Exit", "components": {"Image": {}, "Button": {}}}]}]}})",
+                                                                     "story.json");
+    ASSERT_TRUE(loaded) << loaded.error;
+    auto* loadedPlayer = loaded.root->GetComponent<StoryPlayer>();
+    ASSERT_NE(loadedPlayer, nullptr);
+    EXPECT_NE(loadedPlayer->blackTransition.Get(), nullptr);
+    EXPECT_TRUE(loaded.root->Find("Line")->GetComponent<TextTypewriterEffect>()->isInit);
+    SceneObject* menu = loaded.root->Find("Menu");
+    EXPECT_FALSE(menu->ActiveSelf());
+
+    loadedPlayer->Init(*Json::Parse<Json::Ordered>(R"({"scenario": {"sequences": []}})"), nullptr, nullptr);
+    menu->GetComponent<PopupMenuView>()->Show();
+    ASSERT_NE(menu->GetComponent<PopupMenuView>()->btnExit.Get(), nullptr);
+    ASSERT_TRUE(menu->Find("Exit")->GetComponent<Engine::Button>()->IsActiveAndEnabled());
+    menu->Find("Exit")->GetComponent<Engine::Button>()->Press();
+    EXPECT_EQ(pops, 1);
+    EXPECT_FALSE(loadedPlayer->IsChapterOpen());
 }
 
 }  // namespace
