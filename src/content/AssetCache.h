@@ -116,7 +116,7 @@ public:
     static constexpr std::string_view PACKAGED_FOLDER = "GameAssets/";
     // Downloads that finish within this time (unscaled seconds) share one save of the index; a batch
     // always saves it before it reports its end.
-    static constexpr double INDEX_SAVE_INTERVAL = 0.1;
+    static constexpr double INDEX_SAVE_INTERVAL = 0.5;
 
     // The one cache, created on first use (the object "_AssetCache"); loads the index when created.
     static AssetCache& Instance();
