@@ -1,0 +1,195 @@
+#include "App.h"
+
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "Automation.h"
+#include "engine/World.h"
+#include "engine/backend_sdl/SdlBackend.h"
+#include "engine/layout/LayoutLoader.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Canvas.h"
+#include "json/Log.h"
+
+namespace Orvanta::Desktop {
+using namespace Orvanta::Engine;
+
+namespace {
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+    size_t x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) {
+        return false;
+    }
+    try {
+        size_t used = 0;
+        int w = std::stoi(text.substr(0, x), &used);
+        if (used != x) {
+            return false;
+        }
+        int h = std::stoi(text.substr(x + 1), &used);
+        if (used != text.size() - x - 1 || w < 90 || h < 160 || w > 8192 || h > 8192) {
+            return false;
+        }
+        width = w;
+        height = h;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void App::AddOptions(CLI::App& cli, AppOptions& options) {
+    cli.add_flag("--headless", options.headless, "Render offscreen with dummy audio on the fixed-step clock");
+    cli.add_option("--automation", options.automation, "Drive the game with an automation script")
+        ->check(CLI::ExistingFile);
+    cli.add_option("--data-dir", options.dataDir, "Folder for the game's files");
+    cli.add_option_function<std::string>(
+           "--window",
+           [&options](const std::string& size) {
+               if (!ParseWindowSize(size, options.windowWidth, options.windowHeight)) {
+                   throw CLI::ValidationError("--window",
+                                              "expects WIDTHxHEIGHT, e.g. 540x960 (at least 90x160)");
+               }
+           },
+           "Window size in pixels, WIDTHxHEIGHT")
+        ->type_name("WxH");
+    cli.add_option("--assets", options.assetsDir, "Folder of the packaged assets")
+        ->check(CLI::ExistingDirectory);
+}
+
+App::App(AppOptions options) : options_(std::move(options)) {
+    if (options_.assetsDir.empty()) {
+        options_.assetsDir = ORVANTA_DEFAULT_ASSETS_DIR;
+    }
+    if (options_.fontsDir.empty()) {
+        options_.fontsDir = ORVANTA_FONTS_DIR;
+    }
+}
+
+App::~App() {
+    World::Reset();
+    backend_.reset();
+}
+
+void App::AddStartupStep(std::string name, StartupStep step) {
+    steps_.emplace_back(std::move(name), std::move(step));
+}
+
+bool App::Start(std::string& error) {
+    dataDir_ = options_.dataDir.empty() ? SdlBackend::DefaultDataDir() : options_.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir_, ec);
+    if (ec) {
+        error = "cannot create the data folder " + dataDir_.string() + ": " + ec.message();
+        return false;
+    }
+    World::Reset();
+    if (options_.headless || options_.automation) {
+        World::GetClock().UseFixedStep();
+    } else {
+        World::GetClock().UseRealTime();
+    }
+    BackendOptions backendOptions;
+    backendOptions.headless = options_.headless;
+    backendOptions.width = options_.windowWidth;
+    backendOptions.height = options_.windowHeight;
+    backendOptions.fontsDir = options_.fontsDir;
+    backend_ = SdlBackend::Create(backendOptions, &error);
+    if (!backend_) {
+        return false;
+    }
+    backend_->InstallHooks();
+
+    std::filesystem::path assets = options_.assetsDir;
+    LayoutLoader::SetAssetsRoot(assets);
+    SetTextureResolver([assets](const std::string& name) -> std::shared_ptr<Texture> {
+        for (const char* extension : {"", ".png", ".jpg", ".jpeg"}) {
+            std::filesystem::path path = assets / (name + extension);
+            std::error_code ignored;
+            if (!std::filesystem::is_regular_file(path, ignored)) {
+                continue;
+            }
+            auto bytes = ReadFile(path);
+            std::string why;
+            auto texture =
+                bytes ? Texture::FromBytes(
+                            std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), name,
+                            &why)
+                      : nullptr;
+            if (!texture) {
+                Log::Warning("Picture \"{}\" cannot be read: {}", path.string(), why);
+            }
+            return texture;
+        }
+        Log::Warning("Picture \"{}\" not found under the assets", name);
+        return nullptr;
+    });
+
+    LayoutLoadResult main = LayoutLoader::LoadFile(assets / options_.mainLayout);
+    if (!main) {
+        error = main.error;
+        return false;
+    }
+    for (auto& [name, step] : steps_) {
+        std::string why;
+        if (!step(*this, why)) {
+            error = name + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+int App::Run() {
+    std::string error;
+    if (!Start(error)) {
+        std::cerr << "orvanta: " << error << "\n";
+        return 1;
+    }
+    if (options_.automation) {
+        auto text = ReadFile(*options_.automation);
+        if (!text) {
+            std::cerr << "orvanta: cannot read " << options_.automation->string() << "\n";
+            return 1;
+        }
+        AutomationScript script;
+        if (!ParseAutomation(*text, options_.automation->filename().string(), script, error)) {
+            std::cerr << "orvanta: automation " << error << "\n";
+            return 1;
+        }
+        World::RunFrames(1);  // the first frame: Start of every component, first layout
+        AutomationHooks hooks;
+        hooks.screenshot = [this](const std::filesystem::path& file, std::string& why) {
+            return backend_->SaveScreenshot(file, &why);
+        };
+        int code = RunAutomation(script, hooks, error);
+        if (code != 0) {
+            std::cerr << "orvanta: automation failed at " << error << "\n";
+        }
+        return code;
+    }
+    while (!backend_->QuitRequested()) {
+        World::Tick();
+        if (!options_.headless) {
+            backend_->WaitForNextFrame(World::GetClock().TargetFrameRate());
+        }
+    }
+    return 0;
+}
+
+}  // namespace Orvanta::Desktop

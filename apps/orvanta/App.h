@@ -1,0 +1,74 @@
+#pragma once
+// The desktop game: options, start-up and the frame loop around the engine.
+//
+// Start-up: the backend opens the window (or the offscreen surface), the main scene layout is loaded from
+// the assets folder, then every start-up step runs in the order added (later features add theirs: the
+// embedded server, --server, --example, ...), and finally the automation script, if any, drives the game;
+// otherwise frames run until the window closes.
+//
+//   Desktop::AppOptions options;
+//   CLI::App cli;  Desktop::App::AddOptions(cli, options);  /* more flags */  CLI11_PARSE(cli, argc, argv);
+//   Desktop::App app(options);
+//   app.AddStartupStep("embedded server", [](Desktop::App& a, std::string& error) { ...; return true; });
+//   return app.Run();
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace Orvanta::Engine {
+class SdlBackend;
+}
+
+namespace Orvanta::Desktop {
+
+struct AppOptions {
+    bool headless = false;
+    std::optional<std::filesystem::path> automation;
+    std::filesystem::path dataDir;  // empty: the desktop's per-user folder
+    int windowWidth = 540;
+    int windowHeight = 960;
+    std::filesystem::path assetsDir;  // empty: the packaged assets of the build
+    std::filesystem::path fontsDir;   // empty: the fonts copied into the build
+    std::string mainLayout = "layouts/main.json";
+};
+
+class App {
+public:
+    using StartupStep = std::function<bool(App& app, std::string& error)>;
+
+    // Adds --headless, --automation FILE, --data-dir DIR, --window WxH, --assets DIR.
+    static void AddOptions(CLI::App& cli, AppOptions& options);
+
+    explicit App(AppOptions options);
+    ~App();
+
+    void AddStartupStep(std::string name, StartupStep step);
+    // Starts, runs and shuts down; the process exit code (0 ok, 1 failure with a message on stderr).
+    int Run();
+
+    const AppOptions& Options() const { return options_; }
+    const std::filesystem::path& DataDir() const { return dataDir_; }
+    const std::filesystem::path& AssetsDir() const { return options_.assetsDir; }
+    Engine::SdlBackend* Backend() const { return backend_.get(); }
+
+private:
+    bool Start(std::string& error);
+
+    AppOptions options_;
+    std::filesystem::path dataDir_;
+    std::unique_ptr<Engine::SdlBackend> backend_;
+    std::vector<std::pair<std::string, StartupStep>> steps_;
+};
+
+// "540x960" -> 540, 960; false for anything else.
+bool ParseWindowSize(const std::string& text, int& width, int& height);
+
+}  // namespace Orvanta::Desktop

@@ -1,0 +1,78 @@
+#pragma once
+// The SDL2 backend: window and renderer, drawing of the frame's draw list, text rasterised with SDL2_ttf,
+// pictures decoded with SDL2_image, sound through SDL2_mixer, and platform input turned into the engine's
+// pointer, key and text events. The only place that includes SDL headers.
+//
+// Headless (`headless`): the offscreen video driver, the software renderer and the dummy audio driver, so
+// it runs without a display or a sound card. The window keeps the portrait aspect of the reference
+// resolution: the drawing area is the largest 9:16 rectangle inside the window (the rest is letterboxed).
+//
+// Text: each text is rasterised into one picture when its look (content, style, width, scale) changes and
+// kept per text object (least recently drawn dropped first past `textCacheBytes`); moving, scrolling,
+// fading or revealing it draws that same picture.
+//
+// Lifetime: one backend per process; it installs itself as the image decoder, the font metrics and the
+// audio device, and hooks the world's Input and Render phases. Destroying it removes all of that.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/render/DrawList.h"
+
+namespace Orvanta::Engine {
+
+struct BackendOptions {
+    bool headless = false;
+    int width = 540;  // window pixels
+    int height = 960;
+    std::string title = "Orvanta";
+    std::filesystem::path fontsDir;  // DejaVuSans.ttf, DejaVuSans-Bold.ttf, ...-Oblique, ...-BoldOblique
+    bool audio = true;
+    size_t textCacheBytes = size_t{256} << 20;
+};
+
+class SdlBackend {
+public:
+    // nullptr with `error` filled when SDL, the window, the renderer or the fonts cannot be set up.
+    static std::unique_ptr<SdlBackend> Create(const BackendOptions& options, std::string* error);
+    ~SdlBackend();
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    // Registers PumpEvents in the Input phase and Render in the Render phase of the world.
+    void InstallHooks();
+    // Reads the platform's events (window, pointer, keys, text). Returns false once quitting was asked.
+    bool PumpEvents();
+    // Lays out the UI, builds the frame and presents it.
+    void Render();
+    bool QuitRequested() const;
+    void RequestQuit();
+
+    // Writes the last presented frame as PNG.
+    bool SaveScreenshot(const std::filesystem::path& file, std::string* error);
+    const RenderStats& Stats() const;
+    void ResetStats();
+    // Draws `list` into the current frame (Render uses it; benchmarks may call it directly).
+    void Draw(const DrawList& list);
+    bool IsHeadless() const;
+    // The 9:16 drawing area inside the window, in window pixels.
+    PixelRect DrawingArea() const;
+
+    // Sleeps what is left of a frame at `fps` since the previous call (windowed runs without vsync).
+    void WaitForNextFrame(int fps);
+    // The per-user folder for the game's files on this desktop.
+    static std::filesystem::path DefaultDataDir();
+
+    // PNG/JPEG bytes to pixels (also installed as the engine's image decoder).
+    static bool Decode(const uint8_t* bytes, size_t size, int& width, int& height, std::vector<Pixel>& pixels,
+                       std::string& error);
+
+private:
+    SdlBackend();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace Orvanta::Engine

@@ -1,0 +1,386 @@
+#include "engine/layout/LayoutLoader.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine/World.h"
+#include "engine/layout/ComponentRegistry.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+
+namespace Orvanta::Engine {
+namespace {
+
+std::filesystem::path& Root() {
+    static std::filesystem::path root = "assets";
+    return root;
+}
+
+struct LoadError {
+    std::string message;
+};
+
+struct Preset {
+    const char* name;
+    Vec2 min;
+    Vec2 max;
+    Vec2 pivot;
+};
+constexpr Preset PRESETS[] = {
+    {"center", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}},
+    {"top", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}},
+    {"bottom", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}},
+    {"left", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}},
+    {"right", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}},
+    {"top-left", {0, 1}, {0, 1}, {0, 1}},
+    {"top-right", {1, 1}, {1, 1}, {1, 1}},
+    {"bottom-left", {0, 0}, {0, 0}, {0, 0}},
+    {"bottom-right", {1, 0}, {1, 0}, {1, 0}},
+    {"stretch", {0, 0}, {1, 1}, {0.5f, 0.5f}},
+    {"top-stretch", {0, 1}, {1, 1}, {0.5f, 1}},
+    {"bottom-stretch", {0, 0}, {1, 0}, {0.5f, 0}},
+    {"left-stretch", {0, 0}, {0, 1}, {0, 0.5f}},
+    {"right-stretch", {1, 0}, {1, 1}, {1, 0.5f}},
+    {"middle-stretch", {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}},
+    {"center-stretch", {0.5f, 0}, {0.5f, 1}, {0.5f, 0.5f}},
+};
+
+class Builder {
+public:
+    Builder(std::filesystem::path file, std::set<std::filesystem::path>* including)
+        : file_(std::move(file)), including_(including) {}
+
+    SceneObject* Build(const LayoutJson& document, SceneObject* parent) {
+        if (!document.is_object()) {
+            Fail("the layout is not a JSON object");
+        }
+        if (auto it = document.find("templates"); it != document.end()) {
+            if (!it->is_object()) {
+                Fail("\"templates\" must be an object of elements");
+            }
+            templates_ = *it;
+        }
+        auto root = document.find("root");
+        if (root == document.end()) {
+            Fail("no \"root\" element");
+        }
+        SceneObject* built = Element(*root, parent, parent ? Path(*parent) : "");
+        for (const PendingReference& ref : references_) {
+            SceneObject* target = ref.from->Find(ref.path);
+            std::string where =
+                "element '" + Path(*ref.from) + "': " + ref.component + "." + ref.property + ": ";
+            if (!target) {
+                Fail(where + "references missing element '" + ref.path + "'");
+            }
+            if (std::string error = ref.bind(target); !error.empty()) {
+                Fail(where + "'" + ref.path + "' " + error);
+            }
+        }
+        return built;
+    }
+
+    [[noreturn]] void Fail(const std::string& message) const {
+        throw LoadError{file_.generic_string() + ": " + message};
+    }
+
+private:
+    static std::string Path(const SceneObject& o) { return o.Path(); }
+
+    LayoutJson Expand(const LayoutJson& element, const std::string& where, int depth = 0) {
+        auto t = element.find("template");
+        if (t == element.end()) {
+            return element;
+        }
+        if (!t->is_string()) {
+            Fail("element '" + where + "': \"template\" must be a template name");
+        }
+        auto found = templates_.find(t->get<std::string>());
+        if (found == templates_.end()) {
+            Fail("element '" + where + "': unknown template '" + t->get<std::string>() + "'");
+        }
+        if (depth > 16) {
+            Fail("element '" + where + "': templates nest too deep");
+        }
+        LayoutJson merged = Expand(*found, where, depth + 1);
+        for (auto it = element.begin(); it != element.end(); ++it) {
+            if (it.key() == "template") {
+                continue;
+            }
+            if (it.key() == "components" && merged.contains("components") && it->is_object()) {
+                for (auto c = it->begin(); c != it->end(); ++c) {
+                    if (merged["components"].contains(c.key()) && c->is_object()) {
+                        merged["components"][c.key()].update(*c);
+                    } else {
+                        merged["components"][c.key()] = *c;
+                    }
+                }
+            } else if (it.key() == "rect" && merged.contains("rect") && it->is_object()) {
+                merged["rect"].update(*it);
+            } else {
+                merged[it.key()] = *it;
+            }
+        }
+        return merged;
+    }
+
+    SceneObject* Element(const LayoutJson& raw, SceneObject* parent, const std::string& parentPath) {
+        if (!raw.is_object()) {
+            Fail("element under '" + parentPath + "' is not an object");
+        }
+        std::string name =
+            raw.contains("name") && raw["name"].is_string() ? raw["name"].get<std::string>() : "Element";
+        std::string where = parentPath.empty() ? name : parentPath + "/" + name;
+        LayoutJson e = Expand(raw, where);
+        if (e.contains("name")) {
+            if (!e["name"].is_string()) {
+                Fail("element '" + where + "': \"name\" must be a text");
+            }
+            name = e["name"].get<std::string>();
+            where = parentPath.empty() ? name : parentPath + "/" + name;
+        }
+        static const std::set<std::string> KEYS = {"name",       "active",   "tag",      "rect",  "transform",
+                                                   "components", "children", "template", "layout"};
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            if (!KEYS.contains(it.key())) {
+                Fail("element '" + where + "': unknown key \"" + it.key() + "\"");
+            }
+        }
+
+        SceneObject* object = nullptr;
+        if (auto inc = e.find("layout"); inc != e.end()) {
+            if (!inc->is_string()) {
+                Fail("element '" + where + "': \"layout\" must be a file path");
+            }
+            object = Include(file_.parent_path() / inc->get<std::string>(), parent, where);
+            if (e.contains("name")) {
+                object->SetName(name);
+            }
+        } else {
+            object = World::CreateObject(name, parent);
+        }
+        if (!created_) {
+            created_ = object;
+        }
+        if (auto tag = e.find("tag"); tag != e.end()) {
+            if (!tag->is_string()) {
+                Fail("element '" + where + "': \"tag\" must be a text");
+            }
+            object->SetTag(tag->get<std::string>());
+        }
+
+        const LayoutJson* components = nullptr;
+        if (auto c = e.find("components"); c != e.end()) {
+            if (!c->is_object()) {
+                Fail("element '" + where + "': \"components\" must be an object of component types");
+            }
+            components = &*c;
+        }
+        bool ui = e.contains("rect") || (parent && parent->GetComponent<RectTransform>()) ||
+                  (components && components->contains("Canvas"));
+        if (ui && !object->GetComponent<RectTransform>()) {
+            object->AddComponent<RectTransform>();
+        }
+        if (auto r = e.find("rect"); r != e.end()) {
+            Rect(*object->GetComponent<RectTransform>(), *r, where);
+        }
+        if (auto t = e.find("transform"); t != e.end()) {
+            Properties(*object, "Transform", *t, where);
+        }
+        if (components) {
+            for (auto c = components->begin(); c != components->end(); ++c) {
+                Properties(*object, c.key(), *c, where);
+            }
+        }
+        if (auto children = e.find("children"); children != e.end()) {
+            if (!children->is_array()) {
+                Fail("element '" + where + "': \"children\" must be an array of elements");
+            }
+            for (const auto& child : *children) {
+                Element(child, object, where);
+            }
+        }
+        if (auto active = e.find("active"); active != e.end()) {
+            if (!active->is_boolean()) {
+                Fail("element '" + where + "': \"active\" must be true or false");
+            }
+            object->SetActive(active->get<bool>());
+        }
+        return object;
+    }
+
+    void Rect(RectTransform& rt, const LayoutJson& r, const std::string& where) {
+        if (!r.is_object()) {
+            Fail("element '" + where + "': \"rect\" must be an object");
+        }
+        auto vec = [&](const char* key, Vec2& out) {
+            if (auto it = r.find(key); it != r.end() && !ReadLayoutValue(*it, out)) {
+                Fail("element '" + where + "': rect." + key + " expects [x, y]");
+            }
+        };
+        if (auto a = r.find("anchor"); a != r.end()) {
+            const Preset* preset = nullptr;
+            for (const Preset& p : PRESETS) {
+                if (a->is_string() && *a == p.name) {
+                    preset = &p;
+                }
+            }
+            if (!preset) {
+                Fail("element '" + where +
+                     "': rect.anchor expects a preset such as \"stretch\" or \"top-left\"");
+            }
+            rt.placement.anchorMin = preset->min;
+            rt.placement.anchorMax = preset->max;
+            rt.placement.pivot = preset->pivot;
+            if (preset->min.x != preset->max.x) {
+                rt.placement.sizeDelta.x = 0;
+            }
+            if (preset->min.y != preset->max.y) {
+                rt.placement.sizeDelta.y = 0;
+            }
+        }
+        vec("anchorMin", rt.placement.anchorMin);
+        vec("anchorMax", rt.placement.anchorMax);
+        vec("pivot", rt.placement.pivot);
+        vec("position", rt.placement.anchoredPosition);
+        vec("size", rt.placement.sizeDelta);
+        if (auto o = r.find("offsets"); o != r.end()) {
+            // Insets from the anchor rectangle: [left, bottom, right, top].
+            if (!o->is_array() || o->size() != 4 || !(*o)[0].is_number() || !(*o)[1].is_number() ||
+                !(*o)[2].is_number() || !(*o)[3].is_number()) {
+                Fail("element '" + where + "': rect.offsets expects [left, bottom, right, top]");
+            }
+            Vec2 offsetMin{(*o)[0].get<float>(), (*o)[1].get<float>()};
+            Vec2 offsetMax{-(*o)[2].get<float>(), -(*o)[3].get<float>()};
+            Vec2 size = offsetMax - offsetMin;
+            rt.placement.sizeDelta = size;
+            rt.placement.anchoredPosition = {offsetMin.x + size.x * rt.placement.pivot.x,
+                                             offsetMin.y + size.y * rt.placement.pivot.y};
+        }
+        if (auto s = r.find("scale"); s != r.end() && !ReadLayoutValue(*s, rt.scale)) {
+            Fail("element '" + where + "': rect.scale expects [x, y, z]");
+        }
+        static const std::set<std::string> KEYS = {"anchor",   "anchorMin", "anchorMax", "pivot",
+                                                   "position", "size",      "offsets",   "scale"};
+        for (auto it = r.begin(); it != r.end(); ++it) {
+            if (!KEYS.contains(it.key())) {
+                Fail("element '" + where + "': unknown rect key \"" + it.key() + "\"");
+            }
+        }
+    }
+
+    void Properties(SceneObject& object, const std::string& typeName, const LayoutJson& props,
+                    const std::string& where) {
+        const ComponentType* type = ComponentRegistry::Find(typeName);
+        if (!type) {
+            Fail("element '" + where + "': unknown component type '" + typeName + "'");
+        }
+        if (!props.is_object()) {
+            Fail("element '" + where + "': " + typeName + " expects an object of properties");
+        }
+        Component* component = type->add(object);
+        PropertyContext context{&references_, &object, typeName, {}};
+        for (auto p = props.begin(); p != props.end(); ++p) {
+            auto setter = type->properties.find(p.key());
+            if (setter == type->properties.end()) {
+                Fail("element '" + where + "': " + typeName + " has no property '" + p.key() + "'");
+            }
+            context.property = p.key();
+            if (std::string error = setter->second(*component, *p, context); !error.empty()) {
+                Fail("element '" + where + "': " + typeName + "." + p.key() + " " + error + ", got " +
+                     p->dump());
+            }
+        }
+    }
+
+    SceneObject* Include(const std::filesystem::path& path, SceneObject* parent, const std::string& where) {
+        std::filesystem::path canonical = std::filesystem::weakly_canonical(path);
+        if (including_->contains(canonical)) {
+            Fail("element '" + where + "': layout '" + path.generic_string() + "' includes itself");
+        }
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            Fail("element '" + where + "': cannot read layout '" + path.generic_string() + "'");
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        LayoutJson document = LayoutJson::parse(text.str(), nullptr, false);
+        if (document.is_discarded()) {
+            throw LoadError{path.generic_string() + ": not valid JSON"};
+        }
+        including_->insert(canonical);
+        Builder inner(path, including_);
+        SceneObject* root = nullptr;
+        try {
+            root = inner.Build(document, parent);
+        } catch (...) {
+            including_->erase(canonical);
+            if (inner.created_) {
+                World::DestroyImmediate(inner.created_);
+            }
+            throw;
+        }
+        including_->erase(canonical);
+        return root;
+    }
+
+public:
+    SceneObject* created_ = nullptr;
+
+private:
+    std::filesystem::path file_;
+    std::set<std::filesystem::path>* including_;
+    LayoutJson templates_ = LayoutJson::object();
+    std::vector<PendingReference> references_;
+};
+
+std::string JsonErrorMessage(std::string_view json) {
+    try {
+        LayoutJson parsed = LayoutJson::parse(json);
+        (void)parsed;
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "not valid JSON";
+}
+
+}  // namespace
+
+void LayoutLoader::SetAssetsRoot(std::filesystem::path root) {
+    Root() = std::move(root);
+}
+const std::filesystem::path& LayoutLoader::AssetsRoot() {
+    return Root();
+}
+
+LayoutLoadResult LayoutLoader::LoadText(std::string_view json, const std::filesystem::path& name,
+                                        SceneObject* parent) {
+    ComponentRegistry::RegisterEngineComponents();
+    LayoutJson document = LayoutJson::parse(json, nullptr, false);
+    if (document.is_discarded()) {
+        return {nullptr, name.generic_string() + ": not valid JSON (" + JsonErrorMessage(json) + ")"};
+    }
+    std::set<std::filesystem::path> including{std::filesystem::weakly_canonical(name)};
+    Builder builder(name, &including);
+    try {
+        return {builder.Build(document, parent), {}};
+    } catch (const LoadError& e) {
+        if (builder.created_) {
+            World::DestroyImmediate(builder.created_);
+        }
+        return {nullptr, e.message};
+    }
+}
+
+LayoutLoadResult LayoutLoader::LoadFile(const std::filesystem::path& file, SceneObject* parent) {
+    std::filesystem::path path = file.is_absolute() || std::filesystem::exists(file) ? file : Root() / file;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return {nullptr, path.generic_string() + ": cannot read the layout file"};
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return LoadText(text.str(), path, parent);
+}
+
+}  // namespace Orvanta::Engine

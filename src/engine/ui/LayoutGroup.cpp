@@ -1,0 +1,367 @@
+#include "engine/ui/LayoutGroup.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+
+namespace Orvanta::Engine {
+namespace {
+
+std::vector<SceneObject*> LaidOutChildren(const SceneObject& parent) {
+    std::vector<SceneObject*> out;
+    for (size_t i = 0; i < parent.ChildCount(); ++i) {
+        SceneObject* c = parent.Child(i);
+        if (!c->ActiveSelf() || c->IsPendingDestroy() || !c->GetComponent<RectTransform>()) {
+            continue;
+        }
+        if (auto* le = c->GetComponent<LayoutElement>(); le && le->Enabled() && le->ignoreLayout) {
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Places `child` with its top-left corner at (x, y) from the parent's top left (y down), size (w, h).
+void Place(SceneObject& child, float x, float y, float w, float h) {
+    auto* rt = child.GetComponent<RectTransform>();
+    Vec2 pivot = rt->Pivot();
+    rt->SetAnchors({0, 1}, {0, 1});
+    rt->SetSizeDelta({w, h});
+    rt->SetAnchoredPosition({x + w * pivot.x, -(y + h * (1 - pivot.y))});
+}
+
+template <class T>
+T* Active(const SceneObject& o) {
+    auto* c = o.GetComponent<T>();
+    return c && c->Enabled() ? c : nullptr;
+}
+
+float ChildWidth(const LayoutGroup& g, SceneObject& child, float space) {
+    if (g.controlChildWidth) {
+        return g.childForceExpandWidth ? space : std::min(LayoutRebuilder::PreferredWidth(child), space);
+    }
+    return LayoutRebuilder::ResolvedWidth(child);
+}
+
+}  // namespace
+
+// --- vertical ---
+
+float VerticalLayoutGroup::PreferredWidth() const {
+    float w = 0;
+    for (SceneObject* c : LaidOutChildren(GetSceneObject())) {
+        w = std::max(
+            w, controlChildWidth ? LayoutRebuilder::PreferredWidth(*c) : LayoutRebuilder::ResolvedWidth(*c));
+    }
+    return w + padding.left + padding.right;
+}
+
+float VerticalLayoutGroup::PreferredHeight(float width) const {
+    float space = width - padding.left - padding.right;
+    float h = 0;
+    auto children = LaidOutChildren(GetSceneObject());
+    for (SceneObject* c : children) {
+        float cw = ChildWidth(*this, *c, space);
+        h += controlChildHeight ? LayoutRebuilder::PreferredHeight(*c, cw)
+                                : LayoutRebuilder::ResolvedHeight(*c, cw);
+    }
+    if (children.size() > 1) {
+        h += spacing * static_cast<float>(children.size() - 1);
+    }
+    return h + padding.top + padding.bottom;
+}
+
+void VerticalLayoutGroup::Arrange() {
+    auto* rt = GetComponent<RectTransform>();
+    if (!rt) {
+        return;
+    }
+    Vec2 size = rt->Size();
+    float space = size.x - padding.left - padding.right;
+    auto children = LaidOutChildren(GetSceneObject());
+    std::vector<float> widths, heights;
+    float total = 0;
+    for (SceneObject* c : children) {
+        float cw = ChildWidth(*this, *c, space);
+        float ch = controlChildHeight ? LayoutRebuilder::PreferredHeight(*c, cw)
+                                      : LayoutRebuilder::ResolvedHeight(*c, cw);
+        widths.push_back(cw);
+        heights.push_back(ch);
+        total += ch;
+    }
+    if (children.size() > 1) {
+        total += spacing * static_cast<float>(children.size() - 1);
+    }
+    float freeY = size.y - padding.top - padding.bottom - total;
+    if (controlChildHeight && childForceExpandHeight && freeY > 0 && !children.empty()) {
+        float extra = freeY / static_cast<float>(children.size());
+        for (float& h : heights) {
+            h += extra;
+        }
+        freeY = 0;
+    }
+    float y = padding.top + std::max(0.0f, freeY) * childAlignment.y;
+    for (size_t i = 0; i < children.size(); ++i) {
+        float x = padding.left + (space - widths[i]) * childAlignment.x;
+        Place(*children[i], x, y, widths[i], heights[i]);
+        y += heights[i] + spacing;
+    }
+}
+
+// --- horizontal ---
+
+float HorizontalLayoutGroup::PreferredWidth() const {
+    float w = 0;
+    auto children = LaidOutChildren(GetSceneObject());
+    for (SceneObject* c : children) {
+        w += controlChildWidth ? LayoutRebuilder::PreferredWidth(*c) : LayoutRebuilder::ResolvedWidth(*c);
+    }
+    if (children.size() > 1) {
+        w += spacing * static_cast<float>(children.size() - 1);
+    }
+    return w + padding.left + padding.right;
+}
+
+float HorizontalLayoutGroup::PreferredHeight(float width) const {
+    (void)width;
+    float h = 0;
+    for (SceneObject* c : LaidOutChildren(GetSceneObject())) {
+        float cw =
+            controlChildWidth ? LayoutRebuilder::PreferredWidth(*c) : LayoutRebuilder::ResolvedWidth(*c);
+        h = std::max(h, controlChildHeight ? LayoutRebuilder::PreferredHeight(*c, cw)
+                                           : LayoutRebuilder::ResolvedHeight(*c, cw));
+    }
+    return h + padding.top + padding.bottom;
+}
+
+void HorizontalLayoutGroup::Arrange() {
+    auto* rt = GetComponent<RectTransform>();
+    if (!rt) {
+        return;
+    }
+    Vec2 size = rt->Size();
+    float spaceY = size.y - padding.top - padding.bottom;
+    auto children = LaidOutChildren(GetSceneObject());
+    std::vector<float> widths, heights;
+    float total = 0;
+    for (SceneObject* c : children) {
+        float cw =
+            controlChildWidth ? LayoutRebuilder::PreferredWidth(*c) : LayoutRebuilder::ResolvedWidth(*c);
+        widths.push_back(cw);
+        total += cw;
+    }
+    if (children.size() > 1) {
+        total += spacing * static_cast<float>(children.size() - 1);
+    }
+    float freeX = size.x - padding.left - padding.right - total;
+    if (controlChildWidth && childForceExpandWidth && freeX > 0 && !children.empty()) {
+        float extra = freeX / static_cast<float>(children.size());
+        for (float& w : widths) {
+            w += extra;
+        }
+        freeX = 0;
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        float ch = controlChildHeight
+                       ? (childForceExpandHeight ? spaceY
+                                                 : LayoutRebuilder::PreferredHeight(*children[i], widths[i]))
+                       : LayoutRebuilder::ResolvedHeight(*children[i], widths[i]);
+        heights.push_back(ch);
+    }
+    float x = padding.left + std::max(0.0f, freeX) * childAlignment.x;
+    for (size_t i = 0; i < children.size(); ++i) {
+        float y = padding.top + (spaceY - heights[i]) * childAlignment.y;
+        Place(*children[i], x, y, widths[i], heights[i]);
+        x += widths[i] + spacing;
+    }
+}
+
+// --- grid ---
+
+float GridLayoutGroup::PreferredWidth() const {
+    int cols = std::max(columns, 1);
+    return padding.left + padding.right + cellSize.x * static_cast<float>(cols) +
+           cellSpacing.x * static_cast<float>(cols - 1);
+}
+
+float GridLayoutGroup::PreferredHeight(float width) const {
+    (void)width;
+    int cols = std::max(columns, 1);
+    int n = static_cast<int>(LaidOutChildren(GetSceneObject()).size());
+    int rows = (n + cols - 1) / cols;
+    if (rows == 0) {
+        return padding.top + padding.bottom;
+    }
+    return padding.top + padding.bottom + cellSize.y * static_cast<float>(rows) +
+           cellSpacing.y * static_cast<float>(rows - 1);
+}
+
+void GridLayoutGroup::Arrange() {
+    auto* rt = GetComponent<RectTransform>();
+    if (!rt) {
+        return;
+    }
+    int cols = std::max(columns, 1);
+    float gridWidth = PreferredWidth() - padding.left - padding.right;
+    float space = rt->Size().x - padding.left - padding.right;
+    float startX = padding.left + std::max(0.0f, space - gridWidth) * childAlignment.x;
+    auto children = LaidOutChildren(GetSceneObject());
+    for (size_t i = 0; i < children.size(); ++i) {
+        int col = static_cast<int>(i) % cols;
+        int row = static_cast<int>(i) / cols;
+        Place(*children[i], startX + static_cast<float>(col) * (cellSize.x + cellSpacing.x),
+              padding.top + static_cast<float>(row) * (cellSize.y + cellSpacing.y), cellSize.x, cellSize.y);
+    }
+}
+
+// --- fitters ---
+
+void ContentSizeFitter::Fit() {
+    auto* rt = GetComponent<RectTransform>();
+    if (!rt) {
+        return;
+    }
+    const SceneObject& self = GetSceneObject();
+    if (horizontalFit == FitMode::PreferredSize) {
+        rt->SetSizeWithCurrentAnchors(0, LayoutRebuilder::PreferredWidth(self));
+    }
+    if (verticalFit == FitMode::PreferredSize) {
+        rt->SetSizeWithCurrentAnchors(1, LayoutRebuilder::PreferredHeight(self, rt->Size().x));
+    }
+}
+
+void AspectRatioFitter::Fit() {
+    auto* rt = GetComponent<RectTransform>();
+    if (!rt || aspectRatio <= 0) {
+        return;
+    }
+    Vec2 size = rt->Size();
+    Rect parent = rt->ParentRect();
+    switch (aspectMode) {
+        case AspectMode::None:
+            break;
+        case AspectMode::WidthControlsHeight:
+            rt->SetSizeWithCurrentAnchors(1, size.x / aspectRatio);
+            break;
+        case AspectMode::HeightControlsWidth:
+            rt->SetSizeWithCurrentAnchors(0, size.y * aspectRatio);
+            break;
+        case AspectMode::FitInParent:
+        case AspectMode::EnvelopeParent: {
+            float w = parent.width;
+            float h = parent.width / aspectRatio;
+            bool tooTall = h > parent.height;
+            if ((aspectMode == AspectMode::FitInParent) == tooTall) {
+                h = parent.height;
+                w = parent.height * aspectRatio;
+            }
+            rt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+            rt->SetAnchoredPosition({});
+            rt->SetSizeDelta({w, h});
+            break;
+        }
+    }
+}
+
+// --- rebuilder ---
+
+float LayoutRebuilder::PreferredWidth(const SceneObject& o) {
+    if (auto* le = Active<LayoutElement>(o); le && le->preferredWidth >= 0) {
+        return le->preferredWidth;
+    }
+    if (auto* g = Active<LayoutGroup>(o)) {
+        return g->PreferredWidth();
+    }
+    for (size_t i = 0; i < o.ComponentCount(); ++i) {
+        Component* c = o.ComponentAt(i);
+        if (auto* source = dynamic_cast<const LayoutSource*>(c); source && c->Enabled()) {
+            return source->PreferredWidth();
+        }
+    }
+    auto* rt = o.GetComponent<RectTransform>();
+    return rt ? rt->Size().x : 0;
+}
+
+float LayoutRebuilder::PreferredHeight(const SceneObject& o, float width) {
+    float minHeight = 0;
+    if (auto* le = Active<LayoutElement>(o)) {
+        if (le->preferredHeight >= 0) {
+            return le->preferredHeight;
+        }
+        minHeight = std::max(0.0f, le->minHeight);
+    }
+    if (auto* g = Active<LayoutGroup>(o)) {
+        return std::max(minHeight, g->PreferredHeight(width));
+    }
+    for (size_t i = 0; i < o.ComponentCount(); ++i) {
+        Component* c = o.ComponentAt(i);
+        if (auto* source = dynamic_cast<const LayoutSource*>(c); source && c->Enabled()) {
+            return std::max(minHeight, source->PreferredHeight(width));
+        }
+    }
+    auto* rt = o.GetComponent<RectTransform>();
+    return std::max(minHeight, rt ? rt->Size().y : 0);
+}
+
+float LayoutRebuilder::ResolvedWidth(const SceneObject& o) {
+    if (auto* f = Active<ContentSizeFitter>(o); f && f->horizontalFit == FitMode::PreferredSize) {
+        return PreferredWidth(o);
+    }
+    if (auto* le = Active<LayoutElement>(o); le && le->preferredWidth >= 0) {
+        return le->preferredWidth;
+    }
+    auto* rt = o.GetComponent<RectTransform>();
+    return rt ? rt->Size().x : 0;
+}
+
+float LayoutRebuilder::ResolvedHeight(const SceneObject& o, float width) {
+    if (auto* f = Active<ContentSizeFitter>(o); f && f->verticalFit == FitMode::PreferredSize) {
+        return PreferredHeight(o, width);
+    }
+    if (auto* le = Active<LayoutElement>(o); le && le->preferredHeight >= 0) {
+        return le->preferredHeight;
+    }
+    auto* rt = o.GetComponent<RectTransform>();
+    return rt ? rt->Size().y : 0;
+}
+
+namespace {
+
+void Visit(SceneObject& o) {
+    if (!o.ActiveSelf() || o.IsPendingDestroy()) {
+        return;
+    }
+    if (auto* f = Active<ContentSizeFitter>(o)) {
+        f->Fit();
+    }
+    if (auto* a = Active<AspectRatioFitter>(o)) {
+        a->Fit();
+    }
+    if (auto* s = Active<SafeArea>(o)) {
+        s->Apply();
+    }
+    if (auto* g = Active<LayoutGroup>(o)) {
+        g->Arrange();
+    }
+    for (size_t i = 0; i < o.ChildCount(); ++i) {
+        Visit(*o.Child(i));
+    }
+}
+
+}  // namespace
+
+void LayoutRebuilder::Rebuild(SceneObject& root) {
+    Visit(root);
+}
+
+void LayoutRebuilder::Rebuild() {
+    for (size_t i = 0; i < World::RootCount(); ++i) {
+        Visit(*World::Root(i));
+    }
+}
+
+}  // namespace Orvanta::Engine

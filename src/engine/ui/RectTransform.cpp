@@ -1,0 +1,114 @@
+#include "engine/ui/RectTransform.h"
+
+#include <algorithm>
+
+#include "engine/ui/Canvas.h"
+
+namespace Orvanta::Engine {
+
+Rect Rect::Intersect(const Rect& o) const {
+    float left = std::max(x, o.x);
+    float bottom = std::max(y, o.y);
+    float right = std::min(Right(), o.Right());
+    float top = std::min(Top(), o.Top());
+    return {left, bottom, std::max(0.0f, right - left), std::max(0.0f, top - bottom)};
+}
+
+Rect ComputeRect(const Rect& parent, const RectPlacement& p) {
+    float minX = parent.x + p.anchorMin.x * parent.width;
+    float maxX = parent.x + p.anchorMax.x * parent.width;
+    float minY = parent.y + p.anchorMin.y * parent.height;
+    float maxY = parent.y + p.anchorMax.y * parent.height;
+    float width = (maxX - minX) + p.sizeDelta.x;
+    float height = (maxY - minY) + p.sizeDelta.y;
+    float refX = minX + (maxX - minX) * p.pivot.x;
+    float refY = minY + (maxY - minY) * p.pivot.y;
+    float pivotX = refX + p.anchoredPosition.x;
+    float pivotY = refY + p.anchoredPosition.y;
+    return {pivotX - width * p.pivot.x, pivotY - height * p.pivot.y, width, height};
+}
+
+Rect Affine2::Apply(const Rect& r) const {
+    Vec2 a = Apply(Vec2{r.x, r.y});
+    Vec2 b = Apply(Vec2{r.Right(), r.Top()});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+Affine2 Affine2::Then(const Affine2& inner) const {
+    return {Apply(inner.offset), {scale.x * inner.scale.x, scale.y * inner.scale.y}};
+}
+
+void RectTransform::Stretch() {
+    placement.anchorMin = {0, 0};
+    placement.anchorMax = {1, 1};
+    placement.anchoredPosition = {};
+    placement.sizeDelta = {};
+}
+
+Rect RectTransform::ParentRect() const {
+    SceneObject& self = GetSceneObject();
+    if (auto* canvas = self.GetComponent<Canvas>(); canvas && canvas->IsRootCanvas()) {
+        Vec2 size = canvas->CanvasSize();
+        return {0, 0, size.x, size.y};
+    }
+    SceneObject* parent = self.Parent();
+    if (!parent) {
+        return {0, 0, Canvas::REFERENCE_WIDTH, Canvas::REFERENCE_HEIGHT};
+    }
+    if (auto* rt = parent->GetComponent<RectTransform>()) {
+        return rt->LocalRect();
+    }
+    return {0, 0, Canvas::REFERENCE_WIDTH, Canvas::REFERENCE_HEIGHT};
+}
+
+Rect RectTransform::LocalRect() const {
+    SceneObject& self = GetSceneObject();
+    if (auto* canvas = self.GetComponent<Canvas>(); canvas && canvas->IsRootCanvas()) {
+        return ParentRect();
+    }
+    return ComputeRect(ParentRect(), placement);
+}
+
+Vec2 RectTransform::Size() const {
+    Rect r = LocalRect();
+    return {r.width, r.height};
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
+    Rect parent = ParentRect();
+    if (axis == 0) {
+        placement.sizeDelta.x = size - (placement.anchorMax.x - placement.anchorMin.x) * parent.width;
+    } else {
+        placement.sizeDelta.y = size - (placement.anchorMax.y - placement.anchorMin.y) * parent.height;
+    }
+}
+
+Affine2 RectTransform::ToCanvas() const {
+    // Own scale turns around the pivot point of LocalRect; the parents' maps apply after it.
+    Affine2 parentMap;
+    SceneObject& self = GetSceneObject();
+    auto* canvas = self.GetComponent<Canvas>();
+    bool root = canvas && canvas->IsRootCanvas();
+    if (!root && self.Parent()) {
+        if (auto* prt = self.Parent()->GetComponent<RectTransform>()) {
+            parentMap = prt->ToCanvas();
+        }
+    }
+    if (root || (scale.x == 1 && scale.y == 1)) {
+        return parentMap;
+    }
+    Rect r = LocalRect();
+    Vec2 pivotPoint{r.x + r.width * placement.pivot.x, r.y + r.height * placement.pivot.y};
+    Affine2 own{{pivotPoint.x * (1 - scale.x), pivotPoint.y * (1 - scale.y)}, {scale.x, scale.y}};
+    return parentMap.Then(own);
+}
+
+Rect RectTransform::CanvasRect() const {
+    return ToCanvas().Apply(LocalRect());
+}
+
+Canvas* RectTransform::GetCanvas() const {
+    return GetSceneObject().GetComponentInParent<Canvas>(Inactive::Include);
+}
+
+}  // namespace Orvanta::Engine

@@ -1,0 +1,104 @@
+#pragma once
+// The placement of a UI element inside its parent's rectangle, in canvas reference units with y up
+// ((0,0) is the bottom left of the canvas).
+//
+//   anchorMin/anchorMax  fractions of the parent rectangle the element's corners are tied to: equal anchors
+//                        pin a point ((0.5,0.5): the centre), different anchors stretch ((0,0)-(1,0): the
+//                        bottom edge, full width)
+//   pivot                the point of the element (fractions of its own size) that anchoredPosition places
+//                        and that scale turns around
+//   anchoredPosition     offset of the pivot from the anchor reference point
+//   sizeDelta            size added to the anchor span (with equal anchors it is the size)
+//
+// The pure function `ComputeRect` is the whole rule; the component caches nothing, so a change anywhere in
+// the parents is seen at once.
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace Orvanta::Engine {
+
+struct Rect {
+    float x = 0;  // left
+    float y = 0;  // bottom
+    float width = 0;
+    float height = 0;
+
+    float Right() const { return x + width; }
+    float Top() const { return y + height; }
+    Vec2 Center() const { return {x + width / 2, y + height / 2}; }
+    bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    bool Overlaps(const Rect& o) const {
+        return x < o.Right() && o.x < Right() && y < o.Top() && o.y < Top();
+    }
+    Rect Intersect(const Rect& o) const;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct RectPlacement {
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition{};
+    Vec2 sizeDelta{100, 100};
+};
+
+// The element's rectangle in the same space as `parent`.
+Rect ComputeRect(const Rect& parent, const RectPlacement& placement);
+
+// A 2-D map p -> offset + scale * p (component-wise), enough for translation and scale.
+struct Affine2 {
+    Vec2 offset{};
+    Vec2 scale{1, 1};
+    Vec2 Apply(Vec2 p) const { return {offset.x + scale.x * p.x, offset.y + scale.y * p.y}; }
+    Vec2 Inverse(Vec2 p) const { return {(p.x - offset.x) / scale.x, (p.y - offset.y) / scale.y}; }
+    Rect Apply(const Rect& r) const;
+    // this ∘ inner: applies `inner` first.
+    Affine2 Then(const Affine2& inner) const;
+};
+
+class Canvas;
+
+class RectTransform : public Cloneable<RectTransform> {
+public:
+    RectPlacement placement;
+    Vec3 scale{1, 1, 1};
+
+    Vec2 AnchorMin() const { return placement.anchorMin; }
+    Vec2 AnchorMax() const { return placement.anchorMax; }
+    Vec2 Pivot() const { return placement.pivot; }
+    Vec2 AnchoredPosition() const { return placement.anchoredPosition; }
+    Vec2 SizeDelta() const { return placement.sizeDelta; }
+    void SetAnchorMin(Vec2 v) { placement.anchorMin = v; }
+    void SetAnchorMax(Vec2 v) { placement.anchorMax = v; }
+    void SetAnchors(Vec2 min, Vec2 max) {
+        placement.anchorMin = min;
+        placement.anchorMax = max;
+    }
+    void SetPivot(Vec2 v) { placement.pivot = v; }
+    void SetAnchoredPosition(Vec2 v) { placement.anchoredPosition = v; }
+    void SetSizeDelta(Vec2 v) { placement.sizeDelta = v; }
+    Vec3 Scale() const { return scale; }
+    void SetScale(Vec3 s) { scale = s; }
+    // Stretches over the whole parent (anchors (0,0)-(1,1), no offsets).
+    void Stretch();
+
+    // The rectangle in the parent's space (no scale of its own applied).
+    Rect LocalRect() const;
+    // Width and height of LocalRect().
+    Vec2 Size() const;
+    // Sets the size along one axis whatever the anchors are (adjusts sizeDelta).
+    void SetSizeWithCurrentAnchors(int axis, float size);
+    // Maps this element's own space (where LocalRect and the children's rectangles live, before its own
+    // scale) to canvas space.
+    Affine2 ToCanvas() const;
+    // The rectangle as drawn, in canvas space (scales of this element and its parents applied).
+    Rect CanvasRect() const;
+    // The canvas this element belongs to (nearest in its parents, itself included).
+    Canvas* GetCanvas() const;
+    // The parent's rectangle (the canvas rectangle for a canvas's direct children; the element's own
+    // canvas has the canvas size).
+    Rect ParentRect() const;
+};
+
+}  // namespace Orvanta::Engine
