@@ -1,5 +1,10 @@
 // The sample stories: they load, use every kind of step between them, and every file they name is served.
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -205,6 +210,34 @@ TEST_F(DevServerContent, EveryAddressInTheStoriesIsServedWithItsTypeAndValidator
         EXPECT_EQ(got->status, 404) << path;
     }
 }
+
+#ifdef ORVANTA_STORY_PROGRAM
+TEST_F(DevServerContent, EveryChapterPassesTheStoryLint) {
+    const std::string token = Join();
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("orvanta-lint-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (int story : {1, 2}) {
+        ForEachChapter(token, story, [&](const Ordered& doc) {
+            const auto file =
+                folder / ("chapter-" + std::to_string(Json::ReadInt(doc["chapter"], "id")) + ".json");
+            std::ofstream(file) << Ordered{{"payload", doc}}.dump();
+            const std::string command =
+                std::string(ORVANTA_STORY_PROGRAM) + " lint " + file.string() + " 2>&1";
+            FILE* pipe = ::popen(command.c_str(), "r");
+            ASSERT_NE(pipe, nullptr);
+            std::string findings;
+            char buffer[1024];
+            for (size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+                findings.append(buffer, n);
+            }
+            EXPECT_EQ(::pclose(pipe), 0) << file << "\n" << findings;
+            EXPECT_EQ(findings.find("error"), std::string::npos) << file << "\n" << findings;
+        });
+    }
+    std::filesystem::remove_all(folder);
+}
+#endif
 
 }  // namespace
 }  // namespace Orvanta::DevServer::Testing
