@@ -66,4 +66,10 @@ void ConnectErrorReporting(Api::ErrorReportingServices& services) {
     services.diskDialog = &MessageBoxDiskSpaceDialog();
 }
 
+void ConnectContentHost(Helpers::ContentHost& host) {
+    host.showOkDialog = [](std::string title, std::string text) {
+        MessageBoxScreen::ShowDialogOK(title, text);
+    };
+}
+
 }  // namespace Orvanta::UI

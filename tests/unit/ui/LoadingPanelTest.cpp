@@ -94,7 +94,7 @@ TEST_F(LoadingPanelTest, ThePipelinesNoticeAndQueueReachThePanelAndTheStack) {
     EXPECT_EQ(BackStackManager::Instance().PendingCallbacks().size(), 1u);  // no dispatcher yet: it waits
 }
 
-TEST_F(LoadingPanelTest, TheLowDiskQuestionIsAskedInTheMessageBox) {
+TEST_F(LoadingPanelTest, TheDiskQuestionsAreAskedInTheMessageBox) {
     dictionary["DISK_SPACE_ALERT_TITLE"] = "Low storage";
     MessageBoxScreen* box = MakeMessageBox();
     Api::ErrorReportingServices services;
@@ -109,6 +109,15 @@ TEST_F(LoadingPanelTest, TheLowDiskQuestionIsAskedInTheMessageBox) {
     EXPECT_TRUE(box->btnNo->GetSceneObject().ActiveSelf());
     box->btnYes->Press();
     EXPECT_EQ(answer, 1);
+
+    // The asset cache's full-disk notice: the OK form.
+    Helpers::ContentHost host;
+    ConnectContentHost(host);
+    World::RunFor(MessageBoxScreen::FADE_TIME);
+    host.showOkDialog("Error", "The disk is full");
+    EXPECT_TRUE(box->PopupState());
+    EXPECT_EQ(box->txtMessage->GetText(), "The disk is full");
+    EXPECT_FALSE(box->btnNo->GetSceneObject().ActiveSelf());
 }
 
 }  // namespace
