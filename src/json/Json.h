@@ -187,12 +187,13 @@ std::string ReadTextOr(const J& object, std::string_view key, std::string_view f
 }
 
 // Parses text without throwing. Returns nullopt and fills `error` (when given) with a message naming the
-// byte position of the fault.
+// byte position of the fault. A number too large for a double ("1e400") is such a fault too: the parser
+// raises it as out_of_range rather than parse_error.
 template <JsonValue J = Value>
 std::optional<J> Parse(std::string_view text, std::string* error = nullptr) {
     try {
         return J::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
         if (error != nullptr) {
             *error = e.what();
         }

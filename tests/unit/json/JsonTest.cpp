@@ -54,6 +54,18 @@ TEST(JsonLenient, ParseReportsPosition) {
     EXPECT_FALSE(Parse(R"({"a": })", &error));
     EXPECT_NE(error.find("line 1, column 7"), std::string::npos) << error;
     EXPECT_TRUE(Parse<Ordered>(R"({"a": 1})"));
+    EXPECT_FALSE(Parse(R"({"a": 1e999999})", &error)) << "a number out of range is an error, not a throw";
+    EXPECT_FALSE(error.empty());
+}
+
+// Out-of-range numbers are reported by the parser with another exception type; Parse must not let it out.
+TEST(JsonLenient, ParseRefusesNumbersBeyondDouble) {
+    for (const char* text : {R"({"a": 1e400})", "[-1e999]", "9999999999999999999999991e400"}) {
+        std::string error;
+        EXPECT_FALSE(Parse(text, &error)) << text;
+        EXPECT_NE(error.find("number overflow"), std::string::npos) << error;
+        EXPECT_FALSE(Parse<Ordered>(text)) << text;
+    }
 }
 
 }  // namespace
