@@ -95,7 +95,12 @@ void ReadRecord(const J& v, T& out) {
         unread->members = Ordered::object();
         for (auto it = v.begin(); it != v.end(); ++it) {
             bool declared = false;
-            OrvantaVisitFields(out, [&](const char* name, auto&) { declared = declared || it.key() == name; });
+            // The Unread field's own name is not a member the record reads, so a member of that name is kept.
+            OrvantaVisitFields(out, [&](const char* name, auto& field) {
+                if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(field)>, Unread>) {
+                    declared = declared || it.key() == name;
+                }
+            });
             if (!declared) {
                 unread->members[it.key()] = Ordered(it.value());
             }

@@ -80,4 +80,12 @@ TEST(Record, UnreadMembersAreCarriedThrough) {
     EXPECT_EQ(Json::WriteText(carrier), R"({"known":2,"z":1,"a":{"b":[true]}})");
 }
 
+// The carrier field's name is the record's own; a server member that happens to share it is still data.
+TEST(Record, MemberNamedLikeTheUnreadFieldIsKept) {
+    auto carrier = Json::Read<Carrier>(Json::Value::parse(R"({"known":1,"rest":{"n":3}})"));
+    EXPECT_EQ(Json::WriteText(carrier), R"({"known":1,"rest":{"n":3}})");
+    auto again = Json::Read<Carrier>(Json::Value::parse(Json::WriteText(carrier)));
+    EXPECT_EQ(again.rest, carrier.rest);
+}
+
 }  // namespace Orvanta::Test
