@@ -256,7 +256,7 @@ TEST_F(DevServerApi, BadInputAnswersAJsonErrorEnvelope) {
         EXPECT_EQ(answer.json["status"], "error") << c.path;
     }
     // Oversized bodies are cut off before they are read.
-    Answer huge = Send("POST", "auth/join", std::string(2 * 1024 * 1024, ' '));
+    Answer huge = Send("POST", "auth/join", std::string(size_t{2} * 1024 * 1024, ' '));
     EXPECT_EQ(huge.status, 413);
     EXPECT_EQ(huge.FirstErrorCode(), "PAYLOAD_TOO_LARGE");
     // Text that looks like SQL is only ever data.
