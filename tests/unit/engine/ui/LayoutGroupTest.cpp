@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/Text.h"
+
+namespace Orvanta::Engine::Testing {
+namespace {
+
+class MonoMetrics final : public FontMetrics {
+public:
+    float Advance(char32_t, const TextStyle& s) const override { return s.size; }
+    float LineHeight(const TextStyle& s) const override { return s.size * 1.2f; }
+    float Ascent(const TextStyle& s) const override { return s.size; }
+};
+
+class LayoutGroupTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        SetFontMetrics(std::make_shared<MonoMetrics>());
+    }
+    static Rect R(SceneObject* o) { return o->GetComponent<RectTransform>()->CanvasRect(); }
+};
+
+TEST_F(LayoutGroupTest, VerticalGroupStacksFromTheTopWithPaddingAndSpacing) {
+    SceneObject* list = Element("List", At(0, 0, 500, 1000));
+    auto* group = list->AddComponent<VerticalLayoutGroup>();
+    group->padding = {10, 20, 30, 40};
+    group->spacing = 5;
+    group->childAlignment = {1, 0};  // right
+    SceneObject* a = Element("A", At(0, 0, 100, 50), list);
+    SceneObject* hidden = Element("Hidden", At(0, 0, 100, 50), list);
+    hidden->SetActive(false);
+    SceneObject* b = Element("B", At(0, 0, 200, 60), list);
+    LayoutRebuilder::Rebuild();
+    EXPECT_EQ(R(a), (Rect{380, 1000 - 30 - 50, 100, 50}));
+    EXPECT_EQ(R(b), (Rect{280, 1000 - 30 - 50 - 5 - 60, 200, 60}));
+    EXPECT_FLOAT_EQ(group->PreferredHeight(500), 30 + 50 + 5 + 60 + 40);
+
+    group->controlChildWidth = true;
+    group->childForceExpandWidth = true;
+    LayoutRebuilder::Rebuild();
+    EXPECT_FLOAT_EQ(R(a).width, 470);
+    EXPECT_FLOAT_EQ(R(a).x, 10);
+}
+
+TEST_F(LayoutGroupTest, HorizontalGroupExpandsAndCentresVertically) {
+    SceneObject* row = Element("Row", At(0, 0, 430, 100));
+    auto* group = row->AddComponent<HorizontalLayoutGroup>();
+    group->spacing = 10;
+    group->childAlignment = {0, 0.5f};
+    group->controlChildWidth = true;
+    group->childForceExpandWidth = true;
+    SceneObject* a = Element("A", At(0, 0, 10, 40), row);
+    SceneObject* b = Element("B", At(0, 0, 10, 60), row);
+    LayoutRebuilder::Rebuild();
+    // 430 - 10 spacing, the 20 of preferred widths plus 400 free space shared equally.
+    EXPECT_EQ(R(a), (Rect{0, 30, 210, 40}));
+    EXPECT_EQ(R(b), (Rect{220, 20, 210, 60}));
+}
+
+TEST_F(LayoutGroupTest, GridFillsRowsOfFixedColumns) {
+    SceneObject* grid = Element("Grid", At(0, 0, 1000, 1000));
+    auto* g = grid->AddComponent<GridLayoutGroup>();
+    g->columns = 3;
+    g->cellSize = {100, 80};
+    g->cellSpacing = {10, 20};
+    g->padding = {5, 0, 5, 0};
+    std::vector<SceneObject*> cells;
+    for (int i = 0; i < 5; ++i) {
+        cells.push_back(Element("Cell", {}, grid));
+    }
+    LayoutRebuilder::Rebuild();
+    EXPECT_EQ(R(cells[0]), (Rect{5, 1000 - 5 - 80, 100, 80}));
+    EXPECT_EQ(R(cells[2]), (Rect{225, 1000 - 5 - 80, 100, 80}));
+    EXPECT_EQ(R(cells[4]), (Rect{115, 1000 - 5 - 80 - 20 - 80, 100, 80}));
+    EXPECT_FLOAT_EQ(g->PreferredHeight(1000), 5 + 80 + 20 + 80);
+}
+
+TEST_F(LayoutGroupTest, ChatBubbleGrowsWithItsTextInTheSameRebuild) {
+    // A list whose content fits its children; a bubble plate whose height fits a wrapped text.
+    SceneObject* content = Element("Content", {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0}});
+    auto* list = content->AddComponent<VerticalLayoutGroup>();
+    list->spacing = 24;
+    list->controlChildHeight = true;
+    content->AddComponent<ContentSizeFitter>()->verticalFit = FitMode::PreferredSize;
+
+    SceneObject* bubble = Element("Bubble", At(0, 0, 400, 10), content);
+    auto* plate = bubble->AddComponent<VerticalLayoutGroup>();
+    plate->padding = {20, 20, 20, 20};
+    plate->controlChildWidth = true;
+    plate->controlChildHeight = true;
+    plate->childForceExpandWidth = true;
+    bubble->AddComponent<ContentSizeFitter>()->verticalFit = FitMode::PreferredSize;
+    SceneObject* label = Element("Text", {}, bubble);
+    auto* text = label->AddComponent<Text>();
+    text->SetFontSize(10);
+    text->SetText("one two three");  // 360 wide: one line of 12
+
+    LayoutRebuilder::Rebuild();
+    EXPECT_FLOAT_EQ(R(bubble).height, 12 + 40);
+    EXPECT_FLOAT_EQ(R(label).width, 360);
+
+    text->SetText(std::string(100, 'x'));  // 1000 wide in 360: three lines
+    LayoutRebuilder::Rebuild();
+    EXPECT_FLOAT_EQ(R(bubble).height, 36 + 40);
+    EXPECT_FLOAT_EQ(R(content).height, 36 + 40);
+    EXPECT_FLOAT_EQ(R(content).Top(), 1920);
+}
+
+TEST_F(LayoutGroupTest, IgnoredAndOverriddenElements) {
+    SceneObject* list = Element("List", At(0, 0, 500, 1000));
+    auto* group = list->AddComponent<VerticalLayoutGroup>();
+    group->controlChildHeight = true;
+    SceneObject* fixed = Element("Fixed", At(0, 0, 100, 50), list);
+    fixed->AddComponent<LayoutElement>()->preferredHeight = 70;
+    SceneObject* free = Element("Free", At(7, 9, 100, 50), list);
+    free->AddComponent<LayoutElement>()->ignoreLayout = true;
+    LayoutRebuilder::Rebuild();
+    EXPECT_FLOAT_EQ(R(fixed).height, 70);
+    EXPECT_EQ(R(free), (Rect{7, 9, 100, 50}));
+}
+
+TEST_F(LayoutGroupTest, AspectRatioFitterModes) {
+    SceneObject* box = Element("Box", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 10}});
+    auto* fitter = box->AddComponent<AspectRatioFitter>();
+    fitter->aspectRatio = 2;
+    fitter->aspectMode = AspectMode::WidthControlsHeight;
+    LayoutRebuilder::Rebuild();
+    EXPECT_FLOAT_EQ(R(box).height, 200);
+    fitter->aspectMode = AspectMode::FitInParent;  // 1080 × 1920 parent: the width limits
+    LayoutRebuilder::Rebuild();
+    EXPECT_EQ(R(box), (Rect{0, 960 - 270, 1080, 540}));
+    fitter->aspectMode = AspectMode::EnvelopeParent;  // covers: the height limits
+    LayoutRebuilder::Rebuild();
+    EXPECT_FLOAT_EQ(R(box).height, 1920);
+    EXPECT_FLOAT_EQ(R(box).width, 3840);
+}
+
+}  // namespace
+}  // namespace Orvanta::Engine::Testing
