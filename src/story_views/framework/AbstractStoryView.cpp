@@ -8,6 +8,8 @@
 
 namespace Orvanta::Story {
 
+using Engine::SceneObject;
+
 void AbstractStoryView::SetStoryPlayer(StoryPlayer* player) {
     storyPlayer = player;
 }
@@ -46,7 +48,19 @@ void AbstractStoryView::CollectSubViews() {
         return;
     }
     subViewsCollected = true;
-    std::vector<AbstractSubView*> found = GetSceneObject().GetComponentsInChildren<AbstractSubView>();
+    // Activity is judged below the view: the whole story screen may still be hidden while a chapter loads.
+    const SceneObject* self = &GetSceneObject();
+    std::vector<AbstractSubView*> found;
+    for (AbstractSubView* view :
+         GetSceneObject().GetComponentsInChildren<AbstractSubView>(Engine::Inactive::Include)) {
+        bool active = true;
+        for (const SceneObject* o = &view->GetSceneObject(); o != nullptr && o != self; o = o->Parent()) {
+            active = active && o->ActiveSelf();
+        }
+        if (active) {
+            found.push_back(view);
+        }
+    }
     // Equal orders keep the tree order, so a layout reads the same way on every run.
     std::stable_sort(found.begin(), found.end(), [](const AbstractSubView* a, const AbstractSubView* b) {
         return a->SortOrder() < b->SortOrder();

@@ -60,6 +60,10 @@ void StoryPlayer::VisitReferences(Engine::ReferenceVisitor& visit) {
     visit(currentStoryView);
 }
 
+void StoryPlayer::Awake() {
+    UI::ScreenInstance<StoryPlayer>::Register(this);
+}
+
 // ---------------------------------------------------------------- chapter
 
 void StoryPlayer::Init(Json::Ordered storyData, OnStoryReady onStoryReady,

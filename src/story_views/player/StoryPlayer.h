@@ -71,6 +71,9 @@ public:
     StoryPlayer() = default;
     StoryPlayer(const StoryPlayer& other);
 
+    // The story screen of the main scene (registered when created; hidden until the screen stack shows it).
+    static StoryPlayer* Instance() { return UI::ScreenInstance<StoryPlayer>::Instance(); }
+
     void VisitReferences(Engine::ReferenceVisitor& visit) override;
 
     // --- chapter ---
@@ -119,6 +122,7 @@ public:
     void StopTapContinue();
 
 protected:
+    void Awake() override;
     void OnApplicationPause(bool paused) override;
 
 private:

@@ -89,6 +89,17 @@ TEST_F(StoryPlayerTest, ChapterModeChoosesTheViewAndSmsPlaysInTheChatView) {
     EXPECT_EQ(StoryPlayer::GetStoryMode("sms"), StoryMode::SMS);
 }
 
+TEST_F(StoryPlayerTest, SubViewsAreCollectedWhileTheScreenIsStillHidden) {
+    std::vector<std::string> journal;
+    auto* sub = chat->GetSceneObject().CreateChild("Bubble")->AddComponent<TestSubView>();
+    sub->journal = &journal;
+    sub->seconds = 0;
+    ASSERT_FALSE(player->GetSceneObject().ActiveSelf());  // hidden until the stack shows it
+    Start(Chapter("chat"));
+    EXPECT_EQ(sub->inits, 1);
+    EXPECT_FALSE(journal.empty());
+}
+
 TEST_F(StoryPlayerTest, PicturesAreRequestedOnceAndEmptyAddressesNever) {
     player->Init(
         *Json::Parse<Json::Ordered>(Chapter("chat")), [this] { ++ready; }, nullptr);

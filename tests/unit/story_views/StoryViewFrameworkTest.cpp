@@ -135,6 +135,7 @@ TEST_F(ViewFrameworkTest, MenuExitClosesTheChapterAsTheBackButtonDoes) {
                  nullptr, nullptr);
     auto* menu = player->GetSceneObject().CreateChild("Menu")->AddComponent<PopupMenuView>();
     auto* rush = player->GetSceneObject().CreateChild("Rush")->AddComponent<RushModeView>();
+    ShowPlayer();
     EXPECT_FALSE(menu->IsShown());
     EXPECT_FALSE(rush->GetSceneObject().ActiveSelf());
     menu->Show();
@@ -169,7 +170,9 @@ TEST_F(ViewFrameworkTest, StoryScreenLoadsFromALayout) {
                                                                      "story.json");
     ASSERT_TRUE(loaded) << loaded.error;
     auto* loadedPlayer = loaded.root->GetComponent<StoryPlayer>();
-    ASSERT_NE(loadedPlayer, nullptr);
+    ASSERT_EQ(StoryPlayer::Instance(), loadedPlayer);
+    EXPECT_FALSE(loaded.root->ActiveSelf());  // until the screen stack shows it
+    loaded.root->SetActive(true);
     EXPECT_NE(loadedPlayer->blackTransition.Get(), nullptr);
     EXPECT_TRUE(loaded.root->Find("Line")->GetComponent<TextTypewriterEffect>()->isInit);
     SceneObject* menu = loaded.root->Find("Menu");

@@ -212,6 +212,8 @@ protected:
         chat->mode = StoryMode::Chat;
         return player;
     }
+    // The screen stack shows the player once its pictures are ready.
+    void ShowPlayer() { player->GetSceneObject().SetActive(true); }
 
     // Init with the document and let the pictures arrive; then the first step as the title screen does.
     void Start(const std::string& document) {
@@ -220,6 +222,7 @@ protected:
         if (loader.finished) {
             loader.finished(true);
         }
+        ShowPlayer();
         player->SetupScene();
         World::RunFrames(2);
     }
