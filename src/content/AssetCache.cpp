@@ -203,8 +203,9 @@ void AssetCache::EnqueueResAndWait(const std::map<std::string, Asset>& files, Fi
     std::vector<std::pair<std::string, Asset>> started;
     for (const auto& [key, asset] : files) {
         std::string name = GetLocalFileName(asset.srcUrl, asset.forceLocalFileName);
+        // An empty file (a download lost with the power, see ReplaceWithoutSync) counts as missing.
         if (HasUpdatedValue(key) && Host().dataFolder != nullptr &&
-            Host().dataFolder->Exists(LocalPath(name))) {
+            Host().dataFolder->FileSize(LocalPath(name)).value_or(0) > 0) {
             continue;
         }
         if (asset.srcUrl.empty()) {
