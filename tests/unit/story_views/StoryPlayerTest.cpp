@@ -279,6 +279,37 @@ TEST_F(StoryPlayerTest, WardrobeAnswerWithoutSuccessLeavesTheStep) {
     EXPECT_TRUE(server.calls.empty());
 }
 
+TEST_F(StoryPlayerTest, AnsweredStepsAreSavedOnTheServerUnlessTheChapterEnded) {
+    // A prompt, an outfit, an item pick, then a last line that ends the chapter.
+    Start(R"({"scenario": {"sequences": [{"plans": [{"dialogs": [
+        {"type": "me", "display": [{"input": {"label": "Name", "name": "username", "default": "Ann"}}]},
+        {"type": "wear", "display": [{"title": "Dress", "items": [{"id": 31, "variant": "red", "amount": 0}]}]},
+        {"type": "me", "display": [{"text": "Key", "choice": 1, "type": "inventory", "value": "key"},
+                                    {"text": "Map", "choice": 2, "type": "inventory", "value": "map"}]},
+        {"type": "me", "display": [{"text": "Go", "choice": 1, "onclick": [{"action": "end", "params": {"value": "chapter"}}]},
+                                    {"text": "Run", "choice": 2, "onclick": [{"action": "end", "params": {"value": "chapter"}}]}]}]}]}]},
+      "infos": {"userData": {"game_id": 3, "chapters": [{"chapter_slug": "c", "sequence_num": 1, "plan_num": 1, "dialog_num": 0}]}},
+      "chapter": {"id": 4, "slug": "c", "mode": "chat"}})");
+    server.calls.clear();
+    Current()->ProcessInput("Bo");
+    ASSERT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::ChoicesWear);
+    Current()->ProcessWear(R"({"payload": {"message": {"code": "STORE_UPDATE_SUCCESS"},
+        "assets": {"avatar": {"asset": {"path_root": "me/", "files": {"default": "face.png"}}}}}})");
+    ASSERT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::ChoicesInventory);
+    Current()->ProcessInventory(1);
+    ASSERT_EQ(server.calls.size(), 3U);
+    for (const FakeServer::Call& call : server.calls) {
+        EXPECT_EQ(call.method, "POST");
+        EXPECT_EQ(call.second, 0);
+    }
+    EXPECT_THAT(server.calls[0].body, HasSubstr("\"Bo\""));
+    Current()->ProcessChoice(1, 0, "Go");  // ends the chapter: only the delayed final save
+    EXPECT_EQ(server.calls.size(), 3U);
+    World::RunFor(0.6);
+    ASSERT_EQ(server.calls.size(), 4U);
+    EXPECT_EQ(server.calls[3].method, "PUT");
+}
+
 TEST_F(StoryPlayerTest, WithoutATokenNothingIsSentAndTheLocalFileStays) {
     server.token = false;
     Start(Chapter("chat"));
