@@ -424,9 +424,17 @@ struct SdlBackend::Impl {
     // A quad from (x0,y0) to (x1,y1) with texture coordinates (u0,v0)-(u1,v1) and colours sampled from c.
     void Quad(const DrawCommand& c, SDL_Texture* texture, float x0, float y0, float x1, float y1, float u0,
               float v0, float u1, float v1) {
-        if (x1 <= x0 || y1 <= y0) {
+        // Clip to the current clip rectangle here: the software renderer does not clip geometry.
+        PixelRect view = ClipView();
+        float cx0 = std::max(x0, view.x), cy0 = std::max(y0, view.y);
+        float cx1 = std::min(x1, view.x + view.w), cy1 = std::min(y1, view.y + view.h);
+        if (cx1 <= cx0 || cy1 <= cy0 || x1 <= x0 || y1 <= y0) {
             return;
         }
+        auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
+        float nu0 = lerp(u0, u1, (cx0 - x0) / (x1 - x0)), nu1 = lerp(u0, u1, (cx1 - x0) / (x1 - x0));
+        float nv0 = lerp(v0, v1, (cy0 - y0) / (y1 - y0)), nv1 = lerp(v0, v1, (cy1 - y0) / (y1 - y0));
+        x0 = cx0, x1 = cx1, y0 = cy0, y1 = cy1, u0 = nu0, u1 = nu1, v0 = nv0, v1 = nv1;
         Vec2 o{area.x, area.y};
         auto vertex = [&](float x, float y, float u, float v) {
             SDL_Vertex vx;
@@ -472,15 +480,18 @@ struct SdlBackend::Impl {
         }
     }
 
-    bool Visible(const PixelRect& r) const {
+    // The clip rectangle in drawing-area pixels.
+    PixelRect ClipView() const {
         PixelRect view{0, 0, area.w, area.h};
         if (!clips.empty()) {
             const SDL_Rect& cr = clips.back();
             view = {static_cast<float>(cr.x) - area.x, static_cast<float>(cr.y) - area.y,
                     static_cast<float>(cr.w), static_cast<float>(cr.h)};
         }
-        return r.w > 0 && r.h > 0 && r.Overlaps(view);
+        return view;
     }
+
+    bool Visible(const PixelRect& r) const { return r.w > 0 && r.h > 0 && r.Overlaps(ClipView()); }
 
     void Fill(const DrawCommand& c) {
         float x = std::round(c.rect.x);

@@ -378,7 +378,8 @@ void ComponentRegistry::RegisterEngineComponents() {
         .Field("ignoreLayout", &LayoutElement::ignoreLayout)
         .Field("preferredWidth", &LayoutElement::preferredWidth)
         .Field("preferredHeight", &LayoutElement::preferredHeight)
-        .Field("minHeight", &LayoutElement::minHeight);
+        .Field("minHeight", &LayoutElement::minHeight)
+        .Field("crossAlignment", &LayoutElement::crossAlignment);
 
     Define<Transform>("Transform")
         .Field("position", &Transform::localPosition)

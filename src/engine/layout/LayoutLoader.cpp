@@ -102,26 +102,48 @@ private:
         if (depth > 16) {
             Fail("element '" + where + "': templates nest too deep");
         }
-        LayoutJson merged = Expand(*found, where, depth + 1);
-        for (auto it = element.begin(); it != element.end(); ++it) {
-            if (it.key() == "template") {
-                continue;
-            }
-            if (it.key() == "components" && merged.contains("components") && it->is_object()) {
+        LayoutJson over = element;
+        over.erase("template");
+        return Merge(Expand(*found, where, depth + 1), over);
+    }
+
+    // The element `over` laid on `base`: components merge property by property, the rect key by key,
+    // children by name (unnamed or new ones are added at the end); any other key replaces.
+    static LayoutJson Merge(LayoutJson base, const LayoutJson& over) {
+        for (auto it = over.begin(); it != over.end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "components" && base.contains(key) && base[key].is_object() && it->is_object()) {
                 for (auto c = it->begin(); c != it->end(); ++c) {
-                    if (merged["components"].contains(c.key()) && c->is_object()) {
-                        merged["components"][c.key()].update(*c);
+                    if (base[key].contains(c.key()) && base[key][c.key()].is_object() && c->is_object()) {
+                        base[key][c.key()].update(*c);
                     } else {
-                        merged["components"][c.key()] = *c;
+                        base[key][c.key()] = *c;
                     }
                 }
-            } else if (it.key() == "rect" && merged.contains("rect") && it->is_object()) {
-                merged["rect"].update(*it);
+            } else if (key == "rect" && base.contains(key) && base[key].is_object() && it->is_object()) {
+                base[key].update(*it);
+            } else if (key == "children" && base.contains(key) && base[key].is_array() && it->is_array()) {
+                for (const auto& child : *it) {
+                    bool merged = false;
+                    if (child.is_object() && child.contains("name")) {
+                        for (auto& existing : base[key]) {
+                            if (existing.is_object() &&
+                                existing.value("name", LayoutJson()) == child["name"]) {
+                                existing = Merge(existing, child);
+                                merged = true;
+                                break;
+                            }
+                        }
+                    }
+                    if (!merged) {
+                        base[key].push_back(child);
+                    }
+                }
             } else {
-                merged[it.key()] = *it;
+                base[key] = *it;
             }
         }
-        return merged;
+        return base;
     }
 
     SceneObject* Element(const LayoutJson& raw, SceneObject* parent, const std::string& parentPath) {

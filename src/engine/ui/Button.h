@@ -84,6 +84,7 @@ public:
 
 protected:
     void OnEnable() override;
+    void Start() override { ShowGraphic(); }  // references from a layout are bound after OnEnable
 
 private:
     void ShowGraphic();

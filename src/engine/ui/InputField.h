@@ -47,6 +47,7 @@ public:
 
 protected:
     void OnEnable() override { Refresh(); }
+    void Start() override { Refresh(); }
     void OnDisable() override;
 
 private:

@@ -106,7 +106,11 @@ void VerticalLayoutGroup::Arrange() {
     }
     float y = padding.top + std::max(0.0f, freeY) * childAlignment.y;
     for (size_t i = 0; i < children.size(); ++i) {
-        float x = padding.left + (space - widths[i]) * childAlignment.x;
+        float align = childAlignment.x;
+        if (auto* le = Active<LayoutElement>(*children[i]); le && le->crossAlignment >= 0) {
+            align = le->crossAlignment;
+        }
+        float x = padding.left + (space - widths[i]) * align;
         Place(*children[i], x, y, widths[i], heights[i]);
         y += heights[i] + spacing;
     }
@@ -174,7 +178,11 @@ void HorizontalLayoutGroup::Arrange() {
     }
     float x = padding.left + std::max(0.0f, freeX) * childAlignment.x;
     for (size_t i = 0; i < children.size(); ++i) {
-        float y = padding.top + (spaceY - heights[i]) * childAlignment.y;
+        float align = childAlignment.y;
+        if (auto* le = Active<LayoutElement>(*children[i]); le && le->crossAlignment >= 0) {
+            align = le->crossAlignment;
+        }
+        float y = padding.top + (spaceY - heights[i]) * align;
         Place(*children[i], x, y, widths[i], heights[i]);
         x += widths[i] + spacing;
     }

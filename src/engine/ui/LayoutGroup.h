@@ -99,6 +99,8 @@ public:
     float preferredWidth = -1;
     float preferredHeight = -1;
     float minHeight = -1;
+    // Where this element sits across a group's axis (0 left/top .. 1 right/bottom); negative: the group's.
+    float crossAlignment = -1;
 };
 
 class LayoutRebuilder {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/World.h"
+#include "engine/ui/LayoutGroup.h"
 
 namespace Orvanta::Engine {
 
@@ -50,6 +51,8 @@ float ScrollRect::VerticalNormalizedPosition() const {
 }
 
 void ScrollRect::SetVerticalNormalizedPosition(float position) {
+    // The content may have changed this frame: lay it out first so the range is current.
+    LayoutRebuilder::Rebuild(GetSceneObject());
     SetOffset((1 - std::clamp(position, 0.0f, 1.0f)) * MaxOffset());
     velocity_ = 0;
 }
