@@ -226,7 +226,7 @@ TEST_F(StoryPlayerTest, PaidOptionGoesThroughTheServerAndIsDroppedOnAnErrorAnswe
     account.hard = 0;
     Current()->ProcessChoice(2, 5, "Paid");
     ASSERT_EQ(server.calls.size(), 2U);
-    server.calls[1].answer(R"({"payload": {"user": {"HardCurrency": 0}}})", 200);
+    server.calls[1].answer(R"({"payload": {"user": {"hard_currency": 0}}})", 200);
     EXPECT_EQ(Text(), "Three");
     EXPECT_EQ(account.updates.size(), 1U);
     ASSERT_EQ(server.Of("save").size(), 1U);
@@ -258,7 +258,7 @@ TEST_F(StoryPlayerTest, MediaUnlockNeedsTheHardBalanceAndHandsBackTheFile) {
     auto media = server.Of("media");
     ASSERT_EQ(media.size(), 1U);
     EXPECT_EQ(media[0].body, R"({"token":"tok"})");
-    media[0].answer(R"({"payload": {"file": "https://cdn.example/p.png", "user": {"HardCurrency": 0}}})",
+    media[0].answer(R"({"payload": {"file": "https://cdn.example/p.png", "user": {"hard_currency": 0}}})",
                     200);
     EXPECT_THAT(files, ElementsAre("https://cdn.example/p.png"));
     EXPECT_EQ(account.hard, 0);

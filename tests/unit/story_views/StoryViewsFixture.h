@@ -78,7 +78,7 @@ public:
     }
     void UpdateUser(const Json::Value& user) override {
         updates.push_back(user);
-        hard = Json::ReadInt(user, "HardCurrency", hard);
+        hard = Json::ReadInt(user, "hard_currency", hard);
     }
 };
 
