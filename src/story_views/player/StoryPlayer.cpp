@@ -184,8 +184,14 @@ void StoryPlayer::SetupScene() {
         if (view != nullptr) {
             view->HandleEndOfChapter();
         }
+        // The ended chapter's state is taken now: a next chapter opened within the delay must not replace it.
+        std::string json = parser->BuildSavedJson(0);
+        const int gameId = parser->GetGameId();
         Engine::Invoke(this, Config::DELAY_BEFORE_COMPLETED_CHAPTER_SAVE,
-                       [this] { SaveOnCompletedChapter(); });
+                       [this, json = std::move(json), gameId] {
+                           Log::Info("Saved Data = {}", json);
+                           CallSaveEndpoint(json, gameId, true, 0);
+                       });
         return;
     }
     const StoryViewState& state = parser->GetCurrentState();

@@ -173,6 +173,24 @@ TEST_F(StoryPlayerTest, ChapterEndSavesByPutHalfASecondLaterAndCloseSendsNoLeave
     EXPECT_EQ(pops, 1);
 }
 
+TEST_F(StoryPlayerTest, FinalSaveKeepsTheEndedChapterWhenTheNextOneOpensWithinTheDelay) {
+    Start(Chapter("chat"));
+    PickFree();
+    TapUntil("Five");
+    Tap();
+    ASSERT_TRUE(player->Parser()->IsChapterCompleted());
+    server.calls.clear();
+    std::string next = Chapter("chat");
+    next.replace(next.find(R"("game_id": 12)"), 13, R"("game_id": 77)");
+    Start(next);
+    server.calls.clear();
+    World::RunFor(0.6);
+    ASSERT_EQ(server.calls.size(), 1U);
+    EXPECT_EQ(server.calls[0].method, "PUT");
+    EXPECT_EQ(server.calls[0].gameId, 12);
+    EXPECT_EQ(Json::ReadInt(Body(server.calls[0])["data"]["chapters"][0], "completed"), 1);
+}
+
 TEST_F(StoryPlayerTest, ClosingAnUnfinishedChapterSavesWithLeaveOneThenPopsOnce) {
     Start(Chapter("chat"));
     server.calls.clear();
