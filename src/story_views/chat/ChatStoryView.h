@@ -135,6 +135,7 @@ public:
 
 private:
     bool bound_ = false;
+    bool submitted_ = false;
 };
 
 }  // namespace Orvanta::Story
