@@ -153,6 +153,19 @@ TEST_F(AudioTest, CachedSoundsPlayThroughTheExtraChannel) {
     audio.StopAssetCacheSound();
     Engine::World::RunFor(0.6);
     EXPECT_FALSE(audio.MusicExtraSource()->IsPlaying());
+
+    // As gameplay music: nothing for an empty key or while muted; the file's clip once the mute is off.
+    AssetCache::Instance().PlayAudio("", true, false);
+    AssetCache::Instance().PlayAudio("call", true, false);
+    Engine::World::RunFrames(2);
+    EXPECT_FALSE(audio.MusicSource()->IsPlaying());
+    audio.allAudioGoToHell = false;
+    AssetCache::Instance().PlayAudio("call", true, false);
+    Engine::World::RunFrames(2);
+    ASSERT_TRUE(audio.MusicSource()->IsPlaying());
+    EXPECT_TRUE(audio.MusicSource()->loop);
+    EXPECT_TRUE(
+        audio.MusicSource()->clip->Path().ends_with(AssetCache::GenMD5("http://cdn.example/call.mp3")));
 }
 
 }  // namespace
