@@ -228,7 +228,8 @@ void AssetCache::EnqueueResAndWait(const std::map<std::string, Asset>& files, Fi
         return;
     }
     if (it->second.progressEvent) {
-        it->second.progressEvent("", 0, it->second.allCnt);
+        ProgressEvent progress = it->second.progressEvent;  // the callback may end every batch
+        progress("", 0, it->second.allCnt);
     }
     it = actionDict.find(id);
     if (it != actionDict.end() && it->second.allCnt == 0) {
@@ -301,6 +302,9 @@ Engine::Task<void> AssetCache::LoadResourceRemote(int id, std::string key, std::
                 // Copied: the callback may start or end batches.
                 ProgressEvent progress = it->second.progressEvent;
                 progress(url, it->second.progressCnt, it->second.allCnt);
+                if (!actionDict.contains(id)) {
+                    co_return;  // RemoveAllFiles from inside the callback: nothing is kept
+                }
             }
         }
         items[key] = LocalAsset{name, Now(), expirationDays, false, static_cast<int>(meshType)};

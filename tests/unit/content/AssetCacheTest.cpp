@@ -399,6 +399,19 @@ TEST_F(AssetCacheTest, RemoveAllFilesDeletesLinksWithoutFollowingThem) {
     Engine::World::RunFrames(120);
 
     EXPECT_FALSE(finished) << "a download ended by RemoveAllFiles calls nobody back";
+
+    // Account deletion from inside a batch's own progress callback.
+    int calls = 0;
+    std::map<std::string, Asset> files{{"x", Asset::Create("http://cdn.example/x.png")}};
+    cache.EnqueueResAndWait(
+        files, [&](bool) { finished = true; },
+        [&](const std::string&, int, int) {
+            ++calls;
+            cache.RemoveAllFiles();
+        });
+    Engine::World::RunFrames(120);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(finished);
     EXPECT_TRUE(std::filesystem::is_empty(root / "data"));
     EXPECT_EQ(Testing::ReadFile(outside / "keep.txt"), "precious");
     EXPECT_TRUE(cache.Items().empty());
