@@ -8,13 +8,15 @@
 // UpdateSubViews and set it from the step's bubble type once every sub-view has shown.
 //
 // Sub-views: the first Init collects every sub-view among the view's children that is active at that
-// moment (inactive ones never receive steps), gives each the view as parent and its Init, and sorts them by
-// ascending SortOrder. Later Init calls keep the list.
+// moment below the view (it and its parents up to the view are active; the story screen itself may still be
+// hidden). Inactive ones never receive steps. Each gets the view as parent and its Init; the list is sorted
+// by ascending SortOrder, equal orders in tree order. Later Init calls keep the list.
 //
 // A new step can begin while the previous one is still being shown (an effect bubble moves the story on
 // from within its Show): the newer update wins and the older one stops at its next wait.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
