@@ -85,6 +85,7 @@ void AssetCacheBatch(benchmark::State& state) {
     Log::SetConsoleOutput(false);
     Platform::Http::CurlClientOptions options;
     options.maxConnectionsPerHost = state.range(0);
+    double frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Engine::World::Reset();
@@ -105,6 +106,8 @@ void AssetCacheBatch(benchmark::State& state) {
         std::optional<bool> done;
         cache.EnqueueResAndWait(files, [&](bool ok) { done = ok; });
         if (state.range(1) == 0) {
+            // Frames back to back on the real clock (as the game would run without its frame cap).
+            Engine::World::GetClock().UseRealTime();
             while (!done) {
                 Engine::World::Tick();
             }
@@ -120,6 +123,7 @@ void AssetCacheBatch(benchmark::State& state) {
         }
 
         state.PauseTiming();
+        frames += static_cast<double>(Engine::World::GetClock().FrameCount());
         if (!*done || cache.Items().size() != kFiles) {
             state.SkipWithError("the batch failed");
         }
@@ -127,6 +131,7 @@ void AssetCacheBatch(benchmark::State& state) {
         Helpers::Host() = Helpers::ContentHost{};
         state.ResumeTiming();
     }
+    state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * kFiles);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileSize));
 }
@@ -171,7 +176,7 @@ void CurlParallel(benchmark::State& state) {
 }
 
 // Arguments: connections per host (8 as curl uses; 6 is the client's default) and the frame loop (0: frames
-// back to back, as the headless automation runs; 1: 60 frames per second, as the game runs).
+// back to back on the real clock, the best the client can do; 1: 60 frames per second, as the game runs).
 BENCHMARK(AssetCacheBatch)
     ->ArgNames({"connections", "fps60"})
     ->Args({8, 0})
