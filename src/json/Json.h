@@ -186,11 +186,52 @@ std::string ReadTextOr(const J& object, std::string_view key, std::string_view f
     return t ? std::move(*t) : std::string(fallback);
 }
 
+// The deepest nesting of arrays and objects Parse accepts. The parser itself copes with any depth, but
+// copying, comparing, converting and writing a value recurse once per level, so a document of a few hundred
+// kilobytes of "[" would exhaust the stack long after it was parsed.
+inline constexpr size_t kMaxParseDepth = 512;
+
+// The byte offset of the bracket that opens nesting level `limit + 1`, or npos. Brackets inside strings do
+// not count. A linear scan, far cheaper than the parse it guards.
+inline size_t FindNestingBeyond(std::string_view text, size_t limit) {
+    size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return i;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // Parses text without throwing. Returns nullopt and fills `error` (when given) with a message naming the
 // byte position of the fault. A number too large for a double ("1e400") is such a fault too: the parser
-// raises it as out_of_range rather than parse_error.
+// raises it as out_of_range rather than parse_error. So is nesting deeper than kMaxParseDepth.
 template <JsonValue J = Value>
 std::optional<J> Parse(std::string_view text, std::string* error = nullptr) {
+    if (size_t at = FindNestingBeyond(text, kMaxParseDepth); at != std::string_view::npos) {
+        if (error != nullptr) {
+            *error = "JSON nested deeper than " + std::to_string(kMaxParseDepth) + " levels at byte " +
+                     std::to_string(at);
+        }
+        return std::nullopt;
+    }
     try {
         return J::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& e) {

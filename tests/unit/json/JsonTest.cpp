@@ -68,5 +68,34 @@ TEST(JsonLenient, ParseRefusesNumbersBeyondDouble) {
     }
 }
 
+// Deep documents are refused before they are built: every copy, comparison or write of one would recurse
+// once per level. Brackets inside strings are text, not nesting.
+TEST(JsonLenient, ParseRefusesNestingBeyondTheLimit) {
+    auto nested = [](size_t depth, const std::string& inner = "") {
+        return std::string(depth, '[') + inner + std::string(depth, ']');
+    };
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {nested(kMaxParseDepth), true},
+        {nested(kMaxParseDepth - 1, R"({"a":1})"), true},
+        {nested(kMaxParseDepth + 1), false},
+        {nested(200000), false},
+        {R"(["[[[[)" + std::string(2000, '{') + R"("])", true},
+        {R"(["\"[[[[)" + std::string(2000, '[') + R"(\\"])", true},
+        {R"({"a":")" + std::string(600, '[') + R"(\\",)" + R"("b":)" + nested(kMaxParseDepth) + "}", false},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(Parse(c.text, &error).has_value(), c.accepted) << c.text.substr(0, 40) << " " << error;
+        EXPECT_EQ(Parse<Ordered>(c.text).has_value(), c.accepted) << c.text.substr(0, 40);
+        if (!c.accepted) {
+            EXPECT_NE(error.find("nested deeper than 512 levels"), std::string::npos) << error;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Orvanta::Json
