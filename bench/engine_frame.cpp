@@ -63,7 +63,7 @@ void BM_LoadedFrame(benchmark::State& state) {
     constexpr int kTweens = 2000;
     constexpr int kTasks = 1000;
     std::vector<Spinner*> spinners;
-    spinners.reserve(kObjects * kComponentsPerObject);
+    spinners.reserve(static_cast<size_t>(kObjects) * kComponentsPerObject);
     for (int r = 0; r < kObjects / 100; ++r) {
         SceneObject* root = World::CreateObject("Root");
         for (int i = 0; i < 100; ++i) {
