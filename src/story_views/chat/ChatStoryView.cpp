@@ -1,0 +1,346 @@
+#include "story_views/chat/ChatStoryView.h"
+
+#include <utility>
+
+#include "content/Utils.h"
+#include "engine/World.h"
+#include "json/Log.h"
+#include "story_views/player/StoryPlayer.h"
+#include "ui/UiServices.h"
+
+namespace Orvanta::Story {
+
+using BubbleType = StoryViewState::BubbleType;
+
+// --- the view ---
+
+void ChatStoryView::Init() {
+    CollectSubViews();
+    InitHistory();
+}
+
+Engine::SceneObject* ChatStoryView::GetTemplate(BubbleType bubbleType) const {
+    switch (bubbleType) {
+        case BubbleType::Me:
+        case BubbleType::MeThoughts:
+            return meTemplate.Get();
+        case BubbleType::Narrative:
+            return narrativeTemplate.Get();
+        case BubbleType::Actor:
+            return othersTemplate.Get();
+        case BubbleType::CollectionImage:
+            return imageTemplate.Get();
+        case BubbleType::CollectionVideo:
+            return videoTemplate.Get();
+        case BubbleType::CollectioAudio:
+            return audioTemplate.Get();
+        default:
+            return nullptr;
+    }
+}
+
+AbstractBubbleView* ChatStoryView::NewMessage(const Engine::SceneObject& templ) {
+    Engine::SceneObject* container = messagesContainer.Get();
+    if (container == nullptr) {
+        return nullptr;
+    }
+    Engine::SceneObject* copy = Helpers::Utils::Instantiate(templ, container, -1);
+    AbstractBubbleView* message = copy->GetComponent<AbstractBubbleView>();
+    if (message == nullptr) {
+        Log::Error("Chat message template '{}' has no bubble", templ.Name());
+        Engine::World::Destroy(copy);
+        return nullptr;
+    }
+    message->SetParentView(this);
+    message->Init();
+    return message;
+}
+
+void ChatStoryView::InitHistory() {
+    CleanUp();
+    StoryPlayer* player = storyPlayer.Get();
+    if (player == nullptr) {
+        return;
+    }
+    for (const StoryViewState& state : player->FetchHistory()) {
+        if (const Engine::SceneObject* templ = GetTemplate(state.bubbleType)) {
+            if (AbstractBubbleView* message = NewMessage(*templ)) {
+                Engine::StartTask(message, message->Show(state), "ChatHistoryMessage");
+            }
+        }
+    }
+    ScrollToBottom();
+}
+
+void ChatStoryView::UpdateSubViews(const StoryViewState& state) {
+    const uint64_t step = ++step_;
+    StartUpdate(state, [this, step](const StoryViewState& shown) {
+        if (GetTemplate(shown.bubbleType) != nullptr) {
+            Engine::StartTask(this, AppendMessage(shown, step), "ChatMessage");
+        }
+    });
+}
+
+Engine::Task<void> ChatStoryView::AppendMessage(StoryViewState state, uint64_t step) {
+    const Engine::SceneObject* templ = GetTemplate(state.bubbleType);
+    AbstractBubbleView* message = templ != nullptr ? NewMessage(*templ) : nullptr;
+    if (message != nullptr) {
+        ScrollToBottom();
+        co_await message->Show(state);
+    }
+    if (step != step_) {
+        co_return;  // a newer step took over meanwhile
+    }
+    ScrollToBottom();
+    isTapable = true;
+}
+
+void ChatStoryView::ScrollToBottom() {
+    if (Engine::ScrollRect* scroll = messagesScroll.Get()) {
+        scroll->StopMovement();
+        scroll->SetVerticalNormalizedPosition(0);
+    }
+}
+
+void ChatStoryView::HandleEndOfChapter() {
+    Log::Info("Chapter Completed!!!");
+}
+
+std::function<void()> ChatStoryView::Next() {
+    Engine::Handle<StoryPlayer> player = storyPlayer;
+    return [player] {
+        if (StoryPlayer* p = player.Get()) {
+            p->SetupScene();
+        }
+    };
+}
+
+std::function<void()> ChatStoryView::AnswerShown(std::string text) {
+    Engine::Handle<ChatStoryView> self(this);
+    return [self, answer = std::move(text)] {
+        if (ChatStoryView* view = self.Get()) {
+            view->AddDummyBubbleMe(answer);
+        }
+    };
+}
+
+void ChatStoryView::ProcessTap() {
+    StoryPlayer* player = storyPlayer.Get();
+    if (player == nullptr) {
+        return;
+    }
+    if (!extraTapRequired) {
+        player->ProcessTap(Next());
+    } else {
+        extraTapRequired = false;
+        player->SetupScene();
+    }
+}
+
+void ChatStoryView::ProcessInput(const std::string& value) {
+    if (StoryPlayer* player = storyPlayer.Get()) {
+        player->ProcessInput(value, AnswerShown(value));
+    }
+}
+
+void ChatStoryView::ProcessChoice(int64_t choice, int cost, const std::string& text) {
+    if (StoryPlayer* player = storyPlayer.Get()) {
+        player->ProcessChoice(choice, cost, AnswerShown(text));
+    }
+}
+
+void ChatStoryView::ProcessInventory(int64_t choice) {
+    if (StoryPlayer* player = storyPlayer.Get()) {
+        player->ProcessInventory(choice, Next());
+    }
+}
+
+void ChatStoryView::ProcessWear(const std::string& assetJson) {
+    if (StoryPlayer* player = storyPlayer.Get()) {
+        player->ProcessWear(assetJson, Next());
+    }
+}
+
+void ChatStoryView::OnGamePlayClosed() {
+    extraTapRequired = false;
+    CleanUp();
+}
+
+void ChatStoryView::AddDummyBubbleMe(const std::string& text) {
+    AddAsBubble(text);
+    extraTapRequired = true;
+}
+
+void ChatStoryView::AddAsBubble(const std::string& text) {
+    StoryViewState state;
+    state.bubbleType = BubbleType::Me;
+    state.bubbleHeader = "ME";
+    state.bubbleText = text;
+    UpdateSubViews(state);
+}
+
+void ChatStoryView::CleanUp() {
+    Engine::SceneObject* container = messagesContainer.Get();
+    if (container == nullptr) {
+        return;
+    }
+    // Detached at once, so the container is empty for the messages that follow in the same frame.
+    while (container->ChildCount() > 0) {
+        Engine::SceneObject* child = container->Child(container->ChildCount() - 1);
+        child->SetParent(nullptr, -1);
+        Engine::World::Destroy(child);
+    }
+}
+
+std::vector<AbstractBubbleView*> ChatStoryView::Messages() const {
+    std::vector<AbstractBubbleView*> out;
+    if (Engine::SceneObject* container = messagesContainer.Get()) {
+        for (size_t i = 0; i < container->ChildCount(); ++i) {
+            Engine::SceneObject* child = container->Child(i);
+            if (!child->IsPendingDestroy()) {
+                if (AbstractBubbleView* message = child->GetComponent<AbstractBubbleView>()) {
+                    out.push_back(message);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// --- the top bar ---
+
+void ChatTopBarView::BindButtons() {
+    if (bound_) {
+        return;
+    }
+    bound_ = true;
+    Engine::Handle<ChatTopBarView> self(this);
+    if (Engine::Button* back = btnBack.Get()) {
+        back->onClick.AddListener([self] {
+            if (ChatTopBarView* bar = self.Get()) {
+                bar->OnBackClickEvent();
+            }
+        });
+    }
+    if (Engine::Button* settings = btnSettings.Get()) {
+        settings->onClick.AddListener([self] {
+            if (ChatTopBarView* bar = self.Get()) {
+                bar->OnSettingsClickEvent();
+            }
+        });
+    }
+}
+
+void ChatTopBarView::Init() {
+    BindButtons();
+    GetSceneObject().SetActive(false);
+    if (PopupMenuView* menu = menuView.Get()) {
+        menu->Hide();
+    }
+}
+
+Engine::Task<void> ChatTopBarView::Show(const StoryViewState& state) {
+    if (state.phoneThumbnail && !state.phoneThumbnail->empty()) {
+        const std::string url = *state.phoneThumbnail;
+        thumbnail_ = url;
+        Engine::Handle<ChatTopBarView> self(this);
+        Bubble::FetchFor(*this, url, [self, url] {
+            ChatTopBarView* bar = self.Get();
+            // A slower picture of an earlier header never replaces the newer one.
+            if (bar != nullptr && bar->thumbnail_ == url && bar->imgThumbnail.Get() != nullptr) {
+                Pictures().LoadInto(*bar->imgThumbnail.Get(), url, false);
+            }
+        });
+    }
+    if (state.phoneTitle && !state.phoneTitle->empty()) {
+        if (Engine::Text* name = txtNPCName.Get()) {
+            name->SetText(*state.phoneTitle);
+        }
+    }
+    if (state.phoneSubtitle && !state.phoneSubtitle->empty()) {
+        if (Engine::Text* subtitle = txtSubtitle.Get()) {
+            subtitle->SetText(*state.phoneSubtitle);
+        }
+    }
+    if (!GetSceneObject().ActiveSelf()) {
+        GetSceneObject().SetActive(true);
+    }
+    co_await Engine::NextFrame();
+}
+
+Engine::Task<void> ChatTopBarView::Hide(const StoryViewState& /*state*/) {
+    co_await Engine::NextFrame();
+}
+
+void ChatTopBarView::OnBackClickEvent() {
+    UI::PlayButtonSound();
+    if (StoryPlayer* player = Bubble::FindPlayer(*this)) {
+        player->OnGamePlayClosed();
+    }
+}
+
+void ChatTopBarView::OnSettingsClickEvent() {
+    UI::PlayButtonSound();
+    if (PopupMenuView* menu = menuView.Get()) {
+        menu->Show();
+    }
+}
+
+// --- the prompt ---
+
+void ChatInputView::Init() {
+    if (Engine::InputField* field = inputField.Get()) {
+        field->SetText("");
+    }
+    if (!bound_) {
+        bound_ = true;
+        if (Engine::Button* ok = btnOk.Get()) {
+            Engine::Handle<ChatInputView> self(this);
+            ok->onClick.AddListener([self] {
+                if (ChatInputView* input = self.Get()) {
+                    input->OnOkClickEvent();
+                }
+            });
+        }
+    }
+    GetSceneObject().SetActive(false);
+    Bubble::Group(*this);
+}
+
+Engine::Task<void> ChatInputView::Show(const StoryViewState& state) {
+    if (state.bubbleType != BubbleType()) {
+        co_return;
+    }
+    submitted_ = false;
+    if (Engine::InputField* field = inputField.Get()) {
+        if (Engine::SceneObject* placeholder = field->placeholder.Get()) {
+            if (Engine::Text* label = placeholder->GetComponent<Engine::Text>()) {
+                label->SetText(Bubble::TextOf(state.inputLabel));
+            }
+        }
+    }
+    co_await Bubble::ShowWithFade(*this);
+}
+
+Engine::Task<void> ChatInputView::Hide(const StoryViewState& state) {
+    if (state.bubbleType != BubbleType() && Bubble::HideNow(*this)) {
+        co_await Engine::NextFrame();
+    }
+}
+
+void ChatInputView::OnOkClickEvent() {
+    // Only a prompt on screen takes an answer, and only once: a second press while the answer is on its
+    // way does nothing.
+    if (!GetSceneObject().ActiveSelf() || submitted_) {
+        return;
+    }
+    AbstractStoryView* view = ParentView();
+    if (view == nullptr) {
+        return;
+    }
+    const Engine::InputField* field = inputField.Get();
+    submitted_ = true;
+    view->ProcessInput(field != nullptr ? field->GetText() : std::string());
+}
+
+}  // namespace Orvanta::Story

@@ -1,0 +1,141 @@
+#pragma once
+// The chat presentation of a chapter (chat and SMS chapters, and the SMS plans of classic chapters): a
+// scrolling message history. Every line, narration and medium becomes a new message at the bottom and stays;
+// earlier messages are rebuilt from the player's history at every Init; the player's own answers appear as
+// "ME" messages. Its fixed sub-views are the top bar, the prompt and the choice bubbles.
+//
+// After an answer the parser has already moved on: the answer is shown as a message and the next tap only
+// shows the step the parser reached (`extraTapRequired`), so the story never advances twice.
+//
+// Item picks and outfit saves are handed to the story player as the classic view does, so a chat chapter
+// with such a step never sticks.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
+#include "story_views/bubbles/BubbleSupport.h"
+#include "story_views/framework/AbstractStoryView.h"
+#include "story_views/framework/StoryScreenViews.h"
+
+namespace Orvanta::Story {
+
+class ChatStoryView : public Engine::Cloneable<ChatStoryView, AbstractStoryView> {
+public:
+    Engine::Handle<Engine::ScrollRect> messagesScroll;
+    Engine::Handle<Engine::SceneObject> messagesContainer;
+    Engine::Handle<Engine::SceneObject> meTemplate;
+    Engine::Handle<Engine::SceneObject> othersTemplate;
+    Engine::Handle<Engine::SceneObject> narrativeTemplate;
+    Engine::Handle<Engine::SceneObject> imageTemplate;
+    Engine::Handle<Engine::SceneObject> videoTemplate;
+    Engine::Handle<Engine::SceneObject> audioTemplate;
+    bool extraTapRequired = false;
+
+    void VisitReferences(Engine::ReferenceVisitor& visit) override {
+        AbstractStoryView::VisitReferences(visit);
+        visit(messagesScroll);
+        visit(messagesContainer);
+        visit(meTemplate);
+        visit(othersTemplate);
+        visit(narrativeTemplate);
+        visit(imageTemplate);
+        visit(videoTemplate);
+        visit(audioTemplate);
+    }
+
+    StoryMode Mode() const override { return StoryMode::Chat; }
+    void Init() override;
+    void UpdateSubViews(const StoryViewState& state) override;
+    void HandleEndOfChapter() override;
+    void ProcessTap() override;
+    void ProcessInput(const std::string& value) override;
+    void ProcessChoice(int64_t choice, int cost, const std::string& text) override;
+    void ProcessInventory(int64_t choice) override;
+    void ProcessWear(const std::string& assetJson) override;
+    void OnGamePlayClosed() override;
+    void ClearMessages() override { CleanUp(); }
+
+    void InitHistory();
+    void AddDummyBubbleMe(const std::string& text);
+    void AddAsBubble(const std::string& text);
+    void CleanUp();
+    // The template for a bubble type (none for steps shown only by the fixed sub-views).
+    Engine::SceneObject* GetTemplate(StoryViewState::BubbleType bubbleType) const;
+    // The messages of the history, oldest first.
+    std::vector<AbstractBubbleView*> Messages() const;
+
+private:
+    // A new message from `templ` as the last child of the container, initialised.
+    AbstractBubbleView* NewMessage(const Engine::SceneObject& templ);
+    Engine::Task<void> AppendMessage(StoryViewState state, uint64_t step);
+    void ScrollToBottom();
+    std::function<void()> Next();
+    std::function<void()> AnswerShown(std::string text);
+
+    uint64_t step_ = 0;
+};
+
+// The contact's picture, name and subtitle above the history, with the back and menu buttons.
+class ChatTopBarView : public Engine::Cloneable<ChatTopBarView, AbstractSubView> {
+public:
+    Engine::Handle<Engine::Text> txtNPCName;
+    Engine::Handle<Engine::Text> txtSubtitle;
+    Engine::Handle<Engine::Image> imgThumbnail;
+    Engine::Handle<PopupMenuView> menuView;
+    Engine::Handle<Engine::Button> btnBack;
+    Engine::Handle<Engine::Button> btnSettings;
+
+    void VisitReferences(Engine::ReferenceVisitor& visit) override {
+        AbstractSubView::VisitReferences(visit);
+        visit(txtNPCName);
+        visit(txtSubtitle);
+        visit(imgThumbnail);
+        visit(menuView);
+        visit(btnBack);
+        visit(btnSettings);
+    }
+
+    void Init() override;
+    Engine::Task<void> Show(const StoryViewState& state) override;
+    Engine::Task<void> Hide(const StoryViewState& state) override;
+    void OnBackClickEvent();
+    void OnSettingsClickEvent();
+
+private:
+    void BindButtons();
+    bool bound_ = false;
+    std::string thumbnail_;  // the address of the picture asked for last
+};
+
+// The prompt field at the bottom of the chat: its placeholder shows the prompt; what was typed in an
+// earlier prompt stays in the field.
+class ChatInputView : public Engine::Cloneable<ChatInputView, AbstractBubbleView> {
+public:
+    Engine::Handle<Engine::InputField> inputField;
+    Engine::Handle<Engine::Button> btnOk;
+
+    ChatInputView() { bubbleType = StoryViewState::BubbleType::InputDialog; }
+
+    void VisitReferences(Engine::ReferenceVisitor& visit) override {
+        AbstractBubbleView::VisitReferences(visit);
+        visit(inputField);
+        visit(btnOk);
+    }
+
+    void Init() override;
+    Engine::Task<void> Show(const StoryViewState& state) override;
+    Engine::Task<void> Hide(const StoryViewState& state) override;
+    void OnOkClickEvent();
+
+private:
+    bool bound_ = false;
+    bool submitted_ = false;
+};
+
+}  // namespace Orvanta::Story

@@ -1,0 +1,208 @@
+// The chat view playing chapters through the story player: messages, picks, answers, prompts, the top bar
+// and pictures in the history.
+
+#include <gmock/gmock.h>
+
+#include "ChatFixture.h"
+
+namespace Orvanta::Story::Testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// One, Two, a pick (free 1, paid 2 for 5), Three; then an SMS plan: Four, Five (the chapter's end).
+constexpr const char* CHAPTER = R"({
+  "scenario": {"sequences": [
+    {"title": "Cafe", "plans": [{"dialogs": [
+      {"type": "narrative", "display": [{"text": "One"}]},
+      {"type": "actor", "name": "Max", "display": [{"text": "Two"}]},
+      {"type": "me", "display": [{"text": "Free", "choice": 1},
+        {"text": "Paid", "choice": 2, "onclick": [{"action": "purchase", "params": {"value": 5}}]}]},
+      {"type": "narrative", "display": [{"text": "Three"}]}]}]},
+    {"title": "Street", "plans": [{"mode": "sms", "dialogs": [
+      {"type": "me", "display": [{"text": "Four"}]},
+      {"type": "narrative", "display": [{"text": "Five", "onclick": [{"action": "end", "params": {"value": "chapter"}}]}]}]}]}]},
+  "infos": {"userData": {"game_id": 12,
+    "chapters": [{"chapter_slug": "ch-1", "sequence_num": 1, "plan_num": 1, "dialog_num": 0}],
+    "choices": [], "inputs": {}}},
+  "chapter": {"id": 345, "slug": "ch-1", "mode": "MODE"},
+  "assets": {"backgrounds": []}
+})";
+
+std::string Chapter(const std::string& mode) {
+    std::string text = CHAPTER;
+    text.replace(text.find("MODE"), 4, mode);
+    return text;
+}
+
+class ChatViewTest : public ChatTest {
+protected:
+    void SetUp() override {
+        ChatTest::SetUp();
+        MakeChatScreen();
+    }
+    void StartChat(const std::string& mode = "chat") {
+        Start(Chapter(mode));
+        World::RunFrames(45);
+    }
+    void UpToThePick() {
+        StartChat();
+        Tap();
+        Tap();
+        ASSERT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::ChoicesNormal);
+    }
+    void Pick(size_t row) {
+        std::vector<ChoiceView*> rows = choices->Rows();
+        ASSERT_LT(row, rows.size());
+        rows[row]->GetComponent<Engine::Button>()->Press();
+        World::RunFrames(45);
+    }
+};
+
+TEST_F(ChatViewTest, ChatAndSmsChaptersPlayAsMessagesAndAnAnswerTakesOneMoreTap) {
+    for (const char* mode : {"chat", "sms"}) {
+        SCOPED_TRACE(mode);
+        player->OnGamePlayClosed();
+        StartChat(mode);
+        EXPECT_EQ(player->currentStoryView.Get(), view);
+        EXPECT_THAT(History(), ElementsAre("One"));
+        EXPECT_TRUE(view->isTapable);
+        Tap();
+        Tap();
+        // The pick appends no message of its own, and taps on the history do nothing until a pick.
+        EXPECT_THAT(History(), ElementsAre("One", "Two"));
+        EXPECT_TRUE(choices->GetSceneObject().ActiveSelf());
+        EXPECT_FALSE(view->isTapable);
+        Tap();
+        EXPECT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::ChoicesNormal);
+
+        Pick(0);
+        EXPECT_THAT(History(), ElementsAre("One", "Two", "Free"));
+        EXPECT_FALSE(choices->GetSceneObject().ActiveSelf());
+        EXPECT_TRUE(view->extraTapRequired);
+        // A chat line of the player's character never shows its name.
+        auto* answer = dynamic_cast<ChatMessageMe*>(view->Messages().back());
+        ASSERT_NE(answer, nullptr);
+        EXPECT_FALSE(answer->txtName->GetSceneObject().ActiveSelf());
+        // The parser is already at the next line; the extra tap shows it without moving on again.
+        EXPECT_EQ(ParserText(), "Three");
+        Tap();
+        EXPECT_THAT(History(), ElementsAre("One", "Two", "Free", "Three"));
+        EXPECT_EQ(ParserText(), "Three");
+        EXPECT_FALSE(view->extraTapRequired);
+    }
+    // Closing the chapter empties the history.
+    player->OnGamePlayClosed();
+    EXPECT_TRUE(History().empty());
+}
+
+TEST_F(ChatViewTest, APaidOptionIsTakenOnceAndOnlyWhenTheBalanceCoversIt) {
+    UpToThePick();
+    account.hard = 4;
+    Pick(1);
+    EXPECT_TRUE(server.Of("choice").empty());
+    EXPECT_EQ(account.hard, 4);
+    EXPECT_TRUE(choices->GetSceneObject().ActiveSelf());
+
+    account.hard = 5;
+    Pick(1);
+    Pick(1);  // still with the server: neither asked nor charged again
+    ASSERT_EQ(server.Of("choice").size(), 1u);
+    EXPECT_EQ(account.hard, 0);
+
+    // Refused: the player's balance comes back and the option can be picked again.
+    server.Of("choice")[0].answer(R"({"errors": {"messages": ["not enough"]}})", 200);
+    EXPECT_EQ(account.hard, 5);
+    EXPECT_THAT(History(), ElementsAre("One", "Two"));
+    Pick(1);
+    ASSERT_EQ(server.Of("choice").size(), 2u);
+    EXPECT_EQ(account.hard, 0);
+    server.Of("choice")[1].answer(R"({"payload": {"user": {"hard_currency": 0}}})", 200);
+    World::RunFrames(45);
+    EXPECT_THAT(History(), ElementsAre("One", "Two", "Paid"));
+    EXPECT_EQ(ParserText(), "Three");
+}
+
+TEST_F(ChatViewTest, APromptShowsItsLabelAndKeepsTheEarlierText) {
+    input->SetParentView(view);
+    input->Init();
+    StoryViewState prompt;
+    prompt.bubbleType = BubbleType::InputDialog;
+    prompt.inputLabel = "Your name?";
+    prompt.inputDefaultValue = "Unused";
+    Engine::StartTask(input, input->Show(prompt));
+    World::RunFrames(31);
+    EXPECT_TRUE(input->GetSceneObject().ActiveSelf());
+    EXPECT_FLOAT_EQ(input->canvasGroup->Alpha(), 1.0f);
+    auto* placeholder = input->inputField->placeholder->GetComponent<Engine::Text>();
+    EXPECT_EQ(placeholder->GetText(), "Your name?");
+    EXPECT_EQ(input->inputField->GetText(), "");
+
+    input->inputField->SetText("Ann");
+    StoryViewState line;
+    line.bubbleType = BubbleType::Me;
+    Engine::StartTask(input, input->Hide(line));
+    EXPECT_FALSE(input->GetSceneObject().ActiveSelf());
+    prompt.inputLabel = "Your town?";
+    Engine::StartTask(input, input->Show(prompt));
+    World::RunFrames(31);
+    EXPECT_EQ(input->inputField->GetText(), "Ann");
+    EXPECT_EQ(placeholder->GetText(), "Your town?");
+}
+
+TEST_F(ChatViewTest, AHeaderWithoutSubtitleKeepsThePreviousOneAndTheNewestThumbnailWins) {
+    topBar->Init();
+    EXPECT_FALSE(topBar->GetSceneObject().ActiveSelf());
+    StoryViewState first;
+    first.phoneTitle = "Max";
+    first.phoneSubtitle = "online";
+    first.phoneThumbnail = "old.png";
+    Engine::StartTask(topBar, topBar->Show(first));
+    StoryViewState second;
+    second.phoneTitle = "Mia";
+    second.phoneThumbnail = "new.png";
+    Engine::StartTask(topBar, topBar->Show(second));
+    World::RunFrames(2);
+    EXPECT_TRUE(topBar->GetSceneObject().ActiveSelf());
+    EXPECT_EQ(topBar->txtNPCName->GetText(), "Mia");
+    EXPECT_EQ(topBar->txtSubtitle->GetText(), "online");
+    pictures.fetches[1].done(true);
+    pictures.fetches[0].done(true);  // the older picture arrives last and is not shown
+    EXPECT_EQ(pictures.loaded[topBar->imgThumbnail.Get()], "new.png");
+}
+
+TEST_F(ChatViewTest, AChatPictureUnlocksForItsOwnChapter) {
+    StartChat();
+    SceneObject* copy = World::Instantiate(*view->imageTemplate.Get(), view->messagesContainer.Get());
+    auto* picture = copy->GetComponent<ChatMessageImage>();
+    picture->SetParentView(view);
+    picture->Init();
+    StoryViewState media;
+    media.bubbleType = BubbleType::CollectionImage;
+    media.collectionFile = "preview.png";
+    media.collectionToken = "tok";
+    media.collectionPrice = 15;
+    Engine::StartTask(picture, picture->Show(media));
+    World::RunFrames(31);
+    EXPECT_TRUE(picture->unlockMessage->ActiveSelf());
+    EXPECT_EQ(picture->txtCost->GetText(), "15");
+    EXPECT_EQ(picture->gameId, 12);
+    EXPECT_EQ(picture->chapterId, 345);
+
+    account.hard = 15;
+    picture->OnUnlockClickEvent();
+    picture->OnUnlockClickEvent();  // the first unlock is still under way
+    ASSERT_EQ(server.Of("media").size(), 1u);
+    EXPECT_EQ(server.Of("media")[0].gameId, 12);
+    EXPECT_EQ(server.Of("media")[0].second, 345);
+    server.Of("media")[0].answer(R"({"payload": {"file": "full.png", "user": {"hard_currency": 0}}})", 200);
+    EXPECT_EQ(picture->price, 0);
+    EXPECT_FALSE(picture->unlockMessage->ActiveSelf());
+    pictures.ArriveAll();
+    EXPECT_EQ(pictures.loaded[picture->image.Get()], "full.png");
+    picture->OnUnlockClickEvent();  // unlocked: nothing more to ask
+    EXPECT_EQ(server.Of("media").size(), 1u);
+}
+
+}  // namespace
+}  // namespace Orvanta::Story::Testing
