@@ -47,8 +47,9 @@ std::optional<int64_t> AsInt64(const J& v) {
     }
     if (v.is_number_unsigned()) {
         auto u = v.template get<uint64_t>();
-        return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                                : static_cast<int64_t>(u);
+        return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+                   ? std::numeric_limits<int64_t>::max()
+                   : static_cast<int64_t>(u);
     }
     if (v.is_number_float()) {
         double d = v.template get<double>();
@@ -241,5 +242,12 @@ std::optional<J> Parse(std::string_view text, std::string* error = nullptr) {
     }
     return std::nullopt;
 }
+
+// Loads a whole document (a story script, a large answer) as an ordered tree, equal to what
+// Ordered::parse builds: member order and types kept, a repeated key's last value at its first place.
+// Never throws: returns nullopt and fills `error` (when given) with a message naming the line and column of
+// the fault, also for a number too large for a double, invalid UTF-8 and containers nested deeper than 512
+// levels. Several times faster than Parse<Ordered> on large documents.
+std::optional<Ordered> ParseOrdered(std::string_view text, std::string* error = nullptr);
 
 }  // namespace Orvanta::Json

@@ -10,8 +10,8 @@
 
 namespace Orvanta::Story {
 
-// Parses `text` without throwing. Returns nullopt and fills `error` (when given) with a message naming the
-// position of the fault, also for numbers too large to hold.
+// Parses `text` without throwing (Json::ParseOrdered). Returns nullopt and fills `error` (when given) with a
+// message naming the position of the fault, also for numbers too large to hold.
 std::optional<Json::Ordered> ParseJsonText(std::string_view text, std::string* error = nullptr);
 
 // The story document in `value`: its "payload" when `value` is an envelope (an object with an object

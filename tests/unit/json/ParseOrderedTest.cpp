@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/Json.h"
+
+namespace Orvanta::Json {
+namespace {
+
+// The same value, node for node, with the same stored type at each (== alone takes 5u and 5 as equal).
+::testing::AssertionResult SameTree(const Ordered& ours, const Ordered& theirs,
+                                    const std::string& path = "$") {
+    if (ours.type() != theirs.type()) {
+        return ::testing::AssertionFailure()
+               << path << ": type " << ours.type_name() << " vs " << theirs.type_name() << " (" << ours.dump()
+               << " vs " << theirs.dump() << ")";
+    }
+    if (ours.is_array()) {
+        if (ours.size() != theirs.size()) {
+            return ::testing::AssertionFailure()
+                   << path << ": size " << ours.size() << " vs " << theirs.size();
+        }
+        for (size_t i = 0; i < ours.size(); ++i) {
+            auto r = SameTree(ours[i], theirs[i], path + "[" + std::to_string(i) + "]");
+            if (!r) {
+                return r;
+            }
+        }
+    } else if (ours.is_object()) {
+        if (ours.size() != theirs.size()) {
+            return ::testing::AssertionFailure()
+                   << path << ": size " << ours.size() << " vs " << theirs.size();
+        }
+        for (auto a = ours.begin(), b = theirs.begin(); a != ours.end(); ++a, ++b) {
+            if (a.key() != b.key()) {
+                return ::testing::AssertionFailure() << path << ": key " << a.key() << " vs " << b.key();
+            }
+            auto r = SameTree(*a, *b, path + "." + a.key());
+            if (!r) {
+                return r;
+            }
+        }
+    } else if (ours != theirs || ours.dump() != theirs.dump()) {
+        return ::testing::AssertionFailure() << path << ": " << ours.dump() << " vs " << theirs.dump();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(ParseOrdered, BuildsWhatTheLibraryParseBuilds) {
+    const std::vector<std::string> texts{
+        R"({"b": 1, "a": [true, false, null, "x", {}, []], "c": {"d": {"e": {"f": [[[]]]}}}})",
+        // Integers: unsigned unless written with a minus; the 64-bit edges; beyond them a double.
+        "[0, 1, 5, -1, -0, 9223372036854775807, 9223372036854775808, -9223372036854775808]",
+        "[18446744073709551615, 18446744073709551616, -9223372036854775809, 123456789012345678901234567890]",
+        // Floats, negative zero written as a float, exponents, the smallest and largest doubles.
+        "[1.5, -2.25, 0.1, -0.0, 0.0, 1e2, 1E-2, -1e+300, 2.2250738585072014e-308, 4.9e-324, "
+        "1.7976931348623157e308]",
+        "[1e-400, 0.30000000000000004, 3.141592653589793238462643383279]",
+        // Escapes and unicode: every short escape, \u forms, a surrogate pair, raw multi-byte text.
+        R"(["\"\\\/\b\f\n\r\t", "\u0000\u001f\u00e9\u20ac", "\ud83d\ude00", "héllo wörld 日本 😀", ""])",
+        // Repeated keys: the last value, at the place of the first, in small and large objects.
+        R"({"k": 1, "j": 2, "k": {"x": 3}})",
+        R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"a":10,"j":[1],"b":"z"})",
+        R"({"a":{"q":1,"q":2},"a":{"r":3}})",
+        R"({"": 1, "\u0041": 2, "A": 3})",  // an escaped name repeats a plain one
+        // Empty containers, scalars at the top, surrounding white space, a leading byte-order mark.
+        "{}",
+        "[]",
+        "[{}, [], {\"a\": []}]",
+        "7",
+        "-3",
+        "\"text\"",
+        "null",
+        "true",
+        " \t\r\n[1] \n",
+        "\xEF\xBB\xBF{\"bom\": 1}",
+    };
+    for (const auto& text : texts) {
+        std::string error;
+        auto ours = ParseOrdered(text, &error);
+        ASSERT_TRUE(ours.has_value()) << text << ": " << error;
+        const Ordered theirs = Ordered::parse(text);
+        EXPECT_TRUE(SameTree(*ours, theirs)) << text;
+        EXPECT_EQ(ours->dump(), theirs.dump()) << text;
+    }
+}
+
+TEST(ParseOrdered, LargeDocumentEqualsTheLibraryParse) {
+    Ordered document = Ordered::object();
+    for (int i = 0; i < 3000; ++i) {
+        Ordered item{
+            {"id", i}, {"neg", -i}, {"f", i * 0.25}, {"s", "line " + std::to_string(i) + "\n\u00e9"}};
+        item["list"] = Ordered::array({i, "x", nullptr, true, Ordered::object()});
+        document["k" + std::to_string(i % 1500)] = item;  // written once, then replaced: unique keys
+        document["items"].push_back(std::move(item));
+    }
+    const std::string text = document.dump(1);
+    auto ours = ParseOrdered(text);
+    ASSERT_TRUE(ours.has_value());
+    EXPECT_TRUE(SameTree(*ours, Ordered::parse(text)));
+}
+
+TEST(ParseOrdered, FaultsNameTheirLineAndColumnWithoutThrowing) {
+    struct Case {
+        std::string text;
+        std::string expected;  // part of the message
+    };
+    const std::vector<Case> cases{
+        {"{\"a\": [1, }", "line 1, column 11"},
+        {"{\n  \"a\": 1,\n  \"b\": tru\n}", "line 4, column 0"},  // the line break ends the literal
+        {"", "line 1, column 1"},
+        {"   ", "line 1, column 4"},
+        {"{} extra", "line 1, column 4"},
+        {"[1,]", "line 1, column 4"},
+        {"{\"a\" 1}", "line 1, column 6"},
+        {"[01]", "line 1, column 3"},
+        {"[NaN]", "line 1, column 2"},
+        {"[\"tab\there\"]", "line 1, column"},     // raw control character in text
+        {"[\"open", "line 1, column"},             // text never closed
+        {"[\"\\x\"]", "line 1, column"},           // unknown escape
+        {"[\"\\ud800\"]", "line 1, column"},       // lone high surrogate
+        {"[\"\\udc00\"]", "line 1, column"},       // lone low surrogate
+        {"[\"\xC3\x28\"]", "line 1, column"},      // invalid UTF-8 continuation
+        {"[\"\xED\xA0\x80\"]", "line 1, column"},  // an encoded surrogate is not UTF-8
+        {"[\"\xF8\x88\x80\x80\x80\"]", "line 1, column"},
+        {std::string("[\"a\0b\"]", 7), "line 1, column"},
+        {"[1e400]", "number overflow"},
+        {"[-1e99999]", "number overflow"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseOrdered(c.text, &error)) << c.text;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << ": " << error;
+        EXPECT_FALSE(ParseOrdered(c.text));  // no message wanted
+    }
+}
+
+TEST(ParseOrdered, NestingIsBoundedAt512Levels) {
+    auto nested = [](size_t depth, char open, char close) {
+        return std::string(depth, open) + std::string(depth, close);
+    };
+    EXPECT_TRUE(ParseOrdered(nested(512, '[', ']')));
+    std::string objects;
+    for (int i = 0; i < 512; ++i) {
+        objects += "{\"a\":";
+    }
+    objects += "1" + std::string(512, '}');
+    EXPECT_TRUE(ParseOrdered(objects));
+
+    std::string error;
+    EXPECT_FALSE(ParseOrdered(nested(513, '[', ']'), &error));
+    EXPECT_NE(error.find("line 1, column 513: containers nested deeper than 512 levels"), std::string::npos)
+        << error;
+    // Far deeper input (beyond what the fast loader indexes) is refused the same way, without exhausting the
+    // stack; brackets inside text do not count.
+    EXPECT_FALSE(ParseOrdered("[\"[[[\",\n" + nested(100000, '[', ']') + "]", &error));
+    EXPECT_NE(error.find("line 2, column 512: containers nested deeper than 512 levels"), std::string::npos)
+        << error;
+}
+
+}  // namespace
+}  // namespace Orvanta::Json
