@@ -80,66 +80,53 @@ Fixture& Shared() {
     return fixture;
 }
 
-void AssetCacheBatch(benchmark::State& state) {
-    Fixture& fixture = Shared();
-    Log::SetConsoleOutput(false);
+enum class Loop { BackToBack, Fps60 };
+
+// One batch through the asset cache into a fresh data folder; the seconds it took, or a negative value when
+// it failed. `frames` receives the frames it needed.
+double RunCache(Fixture& fixture, long connections, Loop loop, double& frames) {
+    Engine::World::Reset();
+    fs::remove_all(fixture.root / "data");
+    Platform::DataFolder data(fixture.root / "data");
     Platform::Http::CurlClientOptions options;
-    options.maxConnectionsPerHost = state.range(0);
-    double frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Engine::World::Reset();
-        fs::remove_all(fixture.root / "data");
-        Platform::DataFolder data(fixture.root / "data");
-        Platform::Http::CurlClient http(options);
-        Helpers::Host() = Helpers::ContentHost{};
-        Helpers::Host().dataFolder = &data;
-        Helpers::Host().http = &http;
-        Engine::World::AddPhaseHook(Engine::Phase::HttpCompletions, [&] { http.Poll(); });
-        std::map<std::string, Helpers::Asset> files;
-        for (const auto& url : fixture.urls) {
-            files.emplace(url, Helpers::Asset::Create(url));
-        }
-        Helpers::AssetCache& cache = Helpers::AssetCache::Instance();
-        state.ResumeTiming();
-
-        std::optional<bool> done;
-        cache.EnqueueResAndWait(files, [&](bool ok) { done = ok; });
-        if (state.range(1) == 0) {
-            // Frames back to back on the real clock (as the game would run without its frame cap).
-            Engine::World::GetClock().UseRealTime();
-            while (!done) {
-                Engine::World::Tick();
-            }
-        } else {
-            // The game's loop: 60 frames per second on the real clock, sleeping the rest of each frame.
-            Engine::World::GetClock().UseRealTime();
-            auto next = std::chrono::steady_clock::now();
-            while (!done) {
-                Engine::World::Tick();
-                next += std::chrono::microseconds(16667);
-                std::this_thread::sleep_until(next);
-            }
-        }
-
-        state.PauseTiming();
-        frames += static_cast<double>(Engine::World::GetClock().FrameCount());
-        if (!*done || cache.Items().size() != kFiles) {
-            state.SkipWithError("the batch failed");
-        }
-        Engine::World::Reset();
-        Helpers::Host() = Helpers::ContentHost{};
-        state.ResumeTiming();
+    options.maxConnectionsPerHost = connections;
+    Platform::Http::CurlClient http(options);
+    Helpers::Host() = Helpers::ContentHost{};
+    Helpers::Host().dataFolder = &data;
+    Helpers::Host().http = &http;
+    Engine::World::AddPhaseHook(Engine::Phase::HttpCompletions, [&] { http.Poll(); });
+    Engine::World::GetClock().UseRealTime();
+    std::map<std::string, Helpers::Asset> files;
+    for (const auto& url : fixture.urls) {
+        files.emplace(url, Helpers::Asset::Create(url));
     }
-    state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
-    state.SetItemsProcessed(state.iterations() * kFiles);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileSize));
+    Helpers::AssetCache& cache = Helpers::AssetCache::Instance();
+
+    auto start = std::chrono::steady_clock::now();
+    std::optional<bool> done;
+    cache.EnqueueResAndWait(files, [&](bool ok) { done = ok; });
+    auto next = start;
+    while (!done) {
+        Engine::World::Tick();
+        if (loop == Loop::Fps60) {
+            // The game's loop: 60 frames per second, sleeping the rest of each frame.
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        }
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    frames = static_cast<double>(Engine::World::GetClock().FrameCount());
+    bool ok = *done && cache.Items().size() == kFiles;
+    Engine::World::Reset();
+    Helpers::Host() = Helpers::ContentHost{};
+    return ok ? seconds : -1;
 }
 
-void CurlParallel(benchmark::State& state) {
-    Fixture& fixture = Shared();
+// curl fetching every address into a fresh folder; the seconds it took, or a negative value when it failed.
+double RunCurl(Fixture& fixture) {
     const fs::path config = fixture.root / "curl.config";
-    {
+    if (!fs::exists(config)) {
         std::ofstream out(config);
         for (int i = 0; i < kFiles; ++i) {
             out << "url = \"" << fixture.urls[static_cast<size_t>(i)] << "\"\n";
@@ -154,25 +141,100 @@ void CurlParallel(benchmark::State& state) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    fs::remove_all(fixture.root / "curl");
+    fs::create_directories(fixture.root / "curl");
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// The same addresses through the client's HTTP client alone (bodies kept in memory, nothing written): what
+// the transport costs before the cache adds anything.
+void HttpClientOnly(benchmark::State& state) {
+    Fixture& fixture = Shared();
     for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(fixture.root / "curl");
-        fs::create_directories(fixture.root / "curl");
-        state.ResumeTiming();
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("curl cannot be started");
+        Platform::Http::CurlClientOptions options;
+        options.maxConnectionsPerHost = 8;
+        Platform::Http::CurlClient http(options);
+        auto start = std::chrono::steady_clock::now();
+        int left = kFiles;
+        for (const auto& url : fixture.urls) {
+            Platform::Http::Request request;
+            request.url = url;
+            http.Send(std::move(request), [&](Platform::Http::Response&& r) {
+                left -= 1;
+                benchmark::DoNotOptimize(r.body.data());
+            });
+        }
+        while (left > 0) {
+            http.Poll();
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+void AssetCacheBatch(benchmark::State& state) {
+    Fixture& fixture = Shared();
+    Log::SetConsoleOutput(false);
+    double frames = 0;
+    for (auto _ : state) {
+        double counted = 0;
+        double seconds =
+            RunCache(fixture, state.range(0), state.range(1) == 0 ? Loop::BackToBack : Loop::Fps60, counted);
+        if (seconds < 0) {
+            state.SkipWithError("the batch failed");
             break;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        state.SetIterationTime(seconds);
+        frames += counted;
+    }
+    state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations() * kFiles);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileSize));
+}
+
+void CurlParallel(benchmark::State& state) {
+    Fixture& fixture = Shared();
+    for (auto _ : state) {
+        double seconds = RunCurl(fixture);
+        if (seconds < 0) {
             state.SkipWithError("curl failed");
             break;
         }
+        state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(state.iterations() * kFiles);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileSize));
+}
+
+// The cache (8 connections, frames back to back) and curl one after the other in every iteration, so that
+// both meet the same load of the machine: the time is the cache's, "ratio" the cache's time over curl's.
+void CacheOverCurl(benchmark::State& state) {
+    Fixture& fixture = Shared();
+    Log::SetConsoleOutput(false);
+    double cacheTotal = 0;
+    double curlTotal = 0;
+    for (auto _ : state) {
+        double frames = 0;
+        double cache = RunCache(fixture, 8, Loop::BackToBack, frames);
+        double curl = RunCurl(fixture);
+        if (cache < 0 || curl < 0) {
+            state.SkipWithError("a download failed");
+            break;
+        }
+        state.SetIterationTime(cache);
+        cacheTotal += cache;
+        curlTotal += curl;
+    }
+    state.counters["curl_ms"] = benchmark::Counter(curlTotal * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = curlTotal > 0 ? cacheTotal / curlTotal : 0;
 }
 
 // Arguments: connections per host (8 as curl uses; 6 is the client's default) and the frame loop (0: frames
@@ -183,9 +245,11 @@ BENCHMARK(AssetCacheBatch)
     ->Args({8, 1})
     ->Args({6, 1})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Iterations(10);
-BENCHMARK(CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(HttpClientOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(CurlParallel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(CacheOverCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace
 
