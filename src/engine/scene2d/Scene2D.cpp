@@ -311,7 +311,7 @@ void EmitBatch(DrawList& list, const CanvasBatch& batch, Vec2 pixelOffset) {
         }
         EmitContext context;
         context.list = &list;
-        context.alpha = CanvasGroup::CombinedAlpha(item.graphic->GetSceneObject());
+        context.alpha = item.alpha;
         context.pixelOffset = pixelOffset;
         if (context.alpha <= 0.001f) {
             continue;

@@ -64,7 +64,7 @@ Graphic* EventSystem::Raycast(Vec2 pixel) {
             if (!rt || !rt->CanvasRect().Contains(p)) {
                 continue;
             }
-            if (!CanvasGroup::BlocksRaycasts(g->GetSceneObject())) {
+            if (!it->blocksRaycasts) {
                 continue;
             }
             return g;

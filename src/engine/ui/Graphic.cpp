@@ -125,13 +125,31 @@ struct Collector {
     size_t treeIndex = 0;
     std::vector<size_t> order;
 
-    void Visit(SceneObject& object, size_t batch, bool hasClip, Rect clip) {
+    void Visit(SceneObject& object, size_t batch, bool hasClip, Rect clip, float alpha, bool blocks) {
         if (!object.ActiveSelf() || object.IsPendingDestroy()) {
             return;
         }
-        auto* canvas = object.GetComponent<Canvas>();
-        if (canvas && canvas->Enabled() &&
-            (batch == SIZE_MAX || canvas->IsRootCanvas() || canvas->overrideSorting)) {
+        // One pass over the components: the canvas, the opacity group, the mask and the graphics.
+        Canvas* canvas = nullptr;
+        RectMask* mask = nullptr;
+        graphics.clear();
+        for (size_t i = 0; i < object.ComponentCount(); ++i) {
+            Component* c = object.ComponentAt(i);
+            if (!c || !c->IsAlive() || !c->Enabled()) {
+                continue;
+            }
+            if (auto* g = dynamic_cast<Graphic*>(c)) {
+                graphics.push_back(g);
+            } else if (auto* group = dynamic_cast<CanvasGroup*>(c)) {
+                alpha *= group->alpha;
+                blocks = blocks && group->blocksRaycasts;
+            } else if (auto* cv = dynamic_cast<Canvas*>(c)) {
+                canvas = cv;
+            } else if (auto* m = dynamic_cast<RectMask*>(c)) {
+                mask = m;
+            }
+        }
+        if (canvas && (batch == SIZE_MAX || canvas->IsRootCanvas() || canvas->overrideSorting)) {
             batches.push_back({canvas, canvas->EffectiveSortOrder(), {}});
             order.push_back(treeIndex++);
             batch = batches.size() - 1;
@@ -140,12 +158,10 @@ struct Collector {
             }
         }
         if (batch != SIZE_MAX) {
-            for (Graphic* g : object.GetComponents<Graphic>()) {
-                if (g->Enabled()) {
-                    batches[batch].items.push_back({g, hasClip, clip});
-                }
+            for (Graphic* g : graphics) {
+                batches[batch].items.push_back({g, hasClip, clip, alpha, blocks});
             }
-            if (auto* mask = object.GetComponent<RectMask>(); mask && mask->Enabled()) {
+            if (mask) {
                 if (auto* rt = object.GetComponent<RectTransform>()) {
                     Rect r = rt->CanvasRect();
                     clip = hasClip ? clip.Intersect(r) : r;
@@ -154,9 +170,10 @@ struct Collector {
             }
         }
         for (size_t i = 0; i < object.ChildCount(); ++i) {
-            Visit(*object.Child(i), batch, hasClip, clip);
+            Visit(*object.Child(i), batch, hasClip, clip, alpha, blocks);
         }
     }
+    std::vector<Graphic*> graphics;
 };
 
 }  // namespace
@@ -164,7 +181,7 @@ struct Collector {
 std::vector<CanvasBatch> CollectCanvasBatches() {
     Collector collector;
     for (size_t i = 0; i < World::RootCount(); ++i) {
-        collector.Visit(*World::Root(i), SIZE_MAX, false, {});
+        collector.Visit(*World::Root(i), SIZE_MAX, false, {}, 1, true);
     }
     std::vector<size_t> index(collector.batches.size());
     for (size_t i = 0; i < index.size(); ++i) {

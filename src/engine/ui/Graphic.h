@@ -106,7 +106,9 @@ struct CanvasBatch {
     struct Item {
         Graphic* graphic = nullptr;
         bool hasClip = false;
-        Rect clip;  // canvas units
+        Rect clip;        // canvas units
+        float alpha = 1;  // the opacity groups' product above the graphic
+        bool blocksRaycasts = true;
     };
     std::vector<Item> items;
 };

@@ -46,24 +46,18 @@ void RectTransform::Stretch() {
 }
 
 Rect RectTransform::ParentRect() const {
-    SceneObject& self = GetSceneObject();
-    if (auto* canvas = self.GetComponent<Canvas>(); canvas && canvas->IsRootCanvas()) {
+    if (auto* canvas = OwnCanvas(); canvas && canvas->IsRootCanvas()) {
         Vec2 size = canvas->CanvasSize();
         return {0, 0, size.x, size.y};
     }
-    SceneObject* parent = self.Parent();
-    if (!parent) {
-        return {0, 0, Canvas::REFERENCE_WIDTH, Canvas::REFERENCE_HEIGHT};
-    }
-    if (auto* rt = parent->GetComponent<RectTransform>()) {
+    if (auto* rt = ParentTransform()) {
         return rt->LocalRect();
     }
     return {0, 0, Canvas::REFERENCE_WIDTH, Canvas::REFERENCE_HEIGHT};
 }
 
 Rect RectTransform::LocalRect() const {
-    SceneObject& self = GetSceneObject();
-    if (auto* canvas = self.GetComponent<Canvas>(); canvas && canvas->IsRootCanvas()) {
+    if (auto* canvas = OwnCanvas(); canvas && canvas->IsRootCanvas()) {
         return ParentRect();
     }
     return ComputeRect(ParentRect(), placement);
@@ -86,11 +80,10 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
 Affine2 RectTransform::ToCanvas() const {
     // Own scale turns around the pivot point of LocalRect; the parents' maps apply after it.
     Affine2 parentMap;
-    SceneObject& self = GetSceneObject();
-    auto* canvas = self.GetComponent<Canvas>();
+    auto* canvas = OwnCanvas();
     bool root = canvas && canvas->IsRootCanvas();
-    if (!root && self.Parent()) {
-        if (auto* prt = self.Parent()->GetComponent<RectTransform>()) {
+    if (!root) {
+        if (auto* prt = ParentTransform()) {
             parentMap = prt->ToCanvas();
         }
     }

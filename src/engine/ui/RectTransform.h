@@ -13,6 +13,8 @@
 // The pure function `ComputeRect` is the whole rule; the component caches nothing, so a change anywhere in
 // the parents is seen at once.
 
+#include <cstdint>
+
 #include "engine/Component.h"
 #include "engine/Math.h"
 
@@ -99,6 +101,31 @@ public:
     // The parent's rectangle (the canvas rectangle for a canvas's direct children; the element's own
     // canvas has the canvas size).
     Rect ParentRect() const;
+
+private:
+    // Component look-ups cached per object and component count (rects are asked for many times a frame).
+    template <class T>
+    struct Cached {
+        const SceneObject* object = nullptr;
+        size_t count = SIZE_MAX;
+        Handle<T> found;
+        T* Get(const SceneObject* o) {
+            if (!o) {
+                return nullptr;
+            }
+            if (o != object || o->ComponentCount() != count ||
+                (found.Id().generation != 0 && !found.IsAlive())) {
+                object = o;
+                count = o->ComponentCount();
+                found = o->GetComponent<T>();
+            }
+            return found.Get();
+        }
+    };
+    Canvas* OwnCanvas() const { return ownCanvas_.Get(&GetSceneObject()); }
+    RectTransform* ParentTransform() const { return parentTransform_.Get(GetSceneObject().Parent()); }
+    mutable Cached<Canvas> ownCanvas_;
+    mutable Cached<RectTransform> parentTransform_;
 };
 
 }  // namespace Orvanta::Engine
