@@ -1,13 +1,31 @@
 #include "story_views/bubbles/MediaBubbles.h"
 
+#include "engine/ui/Button.h"
 #include "story_views/player/StoryPlayer.h"
 
 namespace Orvanta::Story {
+
+void CollectionImageView::BindUnlockButton() {
+    Engine::SceneObject* badge = unlockMessage.Get();
+    Engine::Button* button = badge != nullptr ? badge->GetComponent<Engine::Button>() : nullptr;
+    if (button == nullptr) {
+        return;
+    }
+    // A copy of a bubble starts without listeners; a bubble initialised again keeps exactly one.
+    button->onClick.RemoveAllListeners();
+    Engine::Handle<CollectionImageView> self(this);
+    button->onClick.AddListener([self] {
+        if (CollectionImageView* bubble = self.Get()) {
+            bubble->OnUnlockClickEvent();
+        }
+    });
+}
 
 void CollectionImageView::Init() {
     if (Engine::Image* picture = image.Get()) {
         picture->SetSprite(nullptr);
     }
+    BindUnlockButton();
     GetSceneObject().SetActive(false);
     Bubble::Group(*this);
 }
@@ -91,6 +109,7 @@ void ChatMessageImage::Init() {
             picture->spriteName = spPixeledName;
         }
     }
+    BindUnlockButton();
     GetSceneObject().SetActive(false);
     Bubble::Group(*this);
 }

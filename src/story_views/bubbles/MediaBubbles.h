@@ -46,6 +46,8 @@ protected:
     // The story and chapter the unlock is asked for.
     virtual std::pair<int, int> UnlockChapter(const StoryPlayer& player) const;
     void OnUnlocked(const std::string& filePath);
+    // The badge's button (when it has one) unlocks the picture.
+    void BindUnlockButton();
     void FetchIntoImage(const std::string& url);
 };
 
