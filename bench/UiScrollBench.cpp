@@ -89,9 +89,12 @@ struct Scroller {
     void Step() {
         float screen = scroll->GetComponent<RectTransform>()->Size().y;
         float next = scroll->Offset() + direction * screen;
-        if (next > scroll->MaxOffset() || next < 0) {
-            direction = -direction;
-            next = scroll->Offset() + direction * screen;
+        if (next >= scroll->MaxOffset()) {
+            next = scroll->MaxOffset();
+            direction = -1;
+        } else if (next <= 0) {
+            next = 0;
+            direction = 1;
         }
         scroll->SetOffset(next);
     }
