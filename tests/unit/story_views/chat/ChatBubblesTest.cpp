@@ -233,5 +233,27 @@ TEST_F(ChatBubblesTest, ItemCellsChargeLocallyAndDropPicturesArrivingAfterTheirC
     EXPECT_EQ(pictures.loaded.size(), 1u);
 }
 
+TEST_F(ChatBubblesTest, AvatarLayersOfAnEarlierShowAreReplacedByTheNewestInOrder) {
+    auto* me = Line<MeBubbleView>("Me");
+    SceneObject* avatar = Child(&me->GetSceneObject(), "Avatar");
+    me->imgAvatar = Child(avatar, "Layer")->AddComponent<Engine::Image>();
+    me->Init();
+    EXPECT_FALSE(me->imgAvatar->GetSceneObject().ActiveSelf());
+    me->avatarImages = std::vector<std::string>{"body.png", "dress.png", "smile.png"};
+    me->OnAvatarImagesLoaded(true);
+    me->avatarImages = std::vector<std::string>{"body.png", "coat.png", "sad.png"};
+    me->OnAvatarImagesLoaded(false);
+    World::RunFrames(1);
+    std::vector<std::string> drawn;
+    for (size_t i = 0; i < avatar->ChildCount(); ++i) {
+        SceneObject* layer = avatar->Child(i);
+        if (layer->ActiveSelf()) {
+            drawn.push_back(pictures.SpriteUrl(layer->GetComponent<Engine::Image>()));
+        }
+    }
+    EXPECT_THAT(drawn, ElementsAre("body.png", "coat.png", "sad.png"));
+    EXPECT_FALSE(me->imgAvatar->GetSceneObject().ActiveSelf());
+}
+
 }  // namespace
 }  // namespace Orvanta::Story::Testing

@@ -204,5 +204,19 @@ TEST_F(ChatViewTest, AChatPictureUnlocksForItsOwnChapter) {
     EXPECT_EQ(server.Of("media").size(), 1u);
 }
 
+TEST_F(ChatViewTest, ResumingAtStepFiveRebuildsTheEarlierMessagesThenShowsTheSavedStep) {
+    std::string text = Chapter("chat");
+    // Saved at the first step of the street sequence, after the free pick.
+    const std::string at = R"("sequence_num": 1, "plan_num": 1, "dialog_num": 0)";
+    text.replace(text.find(at), at.size(), R"("sequence_num": 2, "plan_num": 1, "dialog_num": 0)");
+    text.replace(text.find(R"("choices": [])"), std::string(R"("choices": [])").size(),
+                 R"("choices": [{"chapter": "ch-1", "sequence": 1, "plan": 1, "choice": 1}])");
+    Start(text);
+    World::RunFrames(45);
+    EXPECT_EQ(ParserText(), "Four");
+    EXPECT_THAT(History(), ElementsAre("One", "Two", "Free", "Three", "Four"));
+    EXPECT_TRUE(view->isTapable);
+}
+
 }  // namespace
 }  // namespace Orvanta::Story::Testing
