@@ -245,9 +245,9 @@ std::optional<J> Parse(std::string_view text, std::string* error = nullptr) {
 
 // Loads a whole document (a story script, a large answer) as an ordered tree, equal to what
 // Ordered::parse builds: member order and types kept, a repeated key's last value at its first place.
-// Never throws: returns nullopt and fills `error` (when given) with a message naming the line and column of
-// the fault, also for a number too large for a double, invalid UTF-8 and containers nested deeper than 512
-// levels. Several times faster than Parse<Ordered> on large documents.
+// Throws nothing for any input: returns nullopt and fills `error` (when given) with a message naming the line
+// and column of the fault, also for a number too large for a double, invalid UTF-8 and containers nested
+// deeper than 512 levels. About twice as fast as Parse<Ordered> on large documents.
 std::optional<Ordered> ParseOrdered(std::string_view text, std::string* error = nullptr);
 
 }  // namespace Orvanta::Json
