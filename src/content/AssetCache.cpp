@@ -1,7 +1,6 @@
 #include "content/AssetCache.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -349,7 +348,7 @@ Platform::FileStatus Failure(int code, std::string_view what, const std::filesys
 Platform::FileStatus ReplaceWithoutSync(const std::filesystem::path& path, std::string_view bytes) {
     std::string pattern =
         (path.parent_path() / ("." + path.filename().string() + ".tmp.")).string() + "XXXXXX";
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);  // mode 0600: the cache is private to the user
     if (fd < 0) {
         return Failure(errno, "cannot create a temporary file for", path);
     }
@@ -369,7 +368,6 @@ Platform::FileStatus ReplaceWithoutSync(const std::filesystem::path& path, std::
         data += written;
         left -= static_cast<size_t>(written);
     }
-    ::fchmod(fd, 0644);
     if (::close(fd) != 0 || ::rename(pattern.c_str(), path.c_str()) != 0) {
         int code = errno;
         ::unlink(pattern.c_str());
@@ -386,11 +384,15 @@ bool AssetCache::WriteCachedFile(const std::string& name, std::string_view bytes
         Log::Error("AssetCache: no data folder is set up");
         return false;
     }
-    folder->MakeFolders(BASE_FOLDER);
     auto path = folder->Resolve(LocalPath(name));
     Platform::FileStatus status =
         path ? ReplaceWithoutSync(*path, bytes)
              : Platform::FileStatus{Platform::FileError::InvalidPath, "refused " + name};
+    if (status.error == Platform::FileError::NotFound) {
+        // The cache folder was removed meanwhile: made again, once.
+        folder->MakeFolders(BASE_FOLDER);
+        status = ReplaceWithoutSync(*path, bytes);
+    }
     if (status.Ok()) {
         return true;
     }

@@ -412,10 +412,15 @@ TEST_F(AssetCacheTest, RemoveAllFilesDeletesLinksWithoutFollowingThem) {
     Engine::World::RunFrames(120);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(finished);
+
     EXPECT_TRUE(std::filesystem::is_empty(root / "data"));
     EXPECT_EQ(Testing::ReadFile(outside / "keep.txt"), "precious");
     EXPECT_TRUE(cache.Items().empty());
     EXPECT_EQ(http.Pending(), 0U);
+
+    // The cache folder is made again for the next download.
+    ASSERT_EQ(DownloadOne("http://cdn.example/after.png"), true);
+    EXPECT_TRUE(std::filesystem::exists(CachePath(AssetCache::GenMD5("http://cdn.example/after.png"))));
 }
 
 }  // namespace
