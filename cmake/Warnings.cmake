@@ -1,8 +1,13 @@
 # Common compile settings for every project target: orvanta_target_defaults(target)
 add_library(orvanta_options INTERFACE)
-target_compile_options(orvanta_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+target_compile_options(orvanta_options INTERFACE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
                                                 # parameter structs with designated initializers leave members at their defaults
                                                 -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(orvanta_options INTERFACE -Wshadow=local)
+else()
+  target_compile_options(orvanta_options INTERFACE -Wshadow-uncaptured-local)
+endif()
 if(ORVANTA_WERROR)
   target_compile_options(orvanta_options INTERFACE -Werror)
 endif()
