@@ -38,11 +38,21 @@ public:
         for (int i = 0; i < 4; ++i) {
             paths_[i] = (dir / FILES[i]).string();
             TTF_Font* probe = TTF_OpenFont(paths_[i].c_str(), static_cast<int>(METRICS_SIZE));
+            if (!probe && i >= 2) {
+                // Without the oblique faces the upright ones are slanted by SDL_ttf.
+                Log::Warning("Font {} is missing; italics are synthesised", paths_[i]);
+                paths_[i] = paths_[i - 2];
+                synthetic_[i] = true;
+                probe = TTF_OpenFont(paths_[i].c_str(), static_cast<int>(METRICS_SIZE));
+            }
             if (!probe) {
                 error = "cannot open font " + paths_[i] + ": " + TTF_GetError();
                 return false;
             }
             TTF_SetFontKerning(probe, 0);
+            if (synthetic_[i]) {
+                TTF_SetFontStyle(probe, TTF_STYLE_ITALIC);
+            }
             metrics_[i] = probe;
         }
         return true;
@@ -68,6 +78,9 @@ public:
         TTF_Font* f = TTF_OpenFont(paths_[static_cast<size_t>(style)].c_str(), pixels);
         if (f) {
             TTF_SetFontKerning(f, 0);
+            if (synthetic_[static_cast<size_t>(style)]) {
+                TTF_SetFontStyle(f, TTF_STYLE_ITALIC);
+            }
             sized_[key] = f;
         }
         return f;
@@ -76,6 +89,7 @@ public:
 private:
     std::array<std::string, 4> paths_;
     std::array<TTF_Font*, 4> metrics_{};
+    std::array<bool, 4> synthetic_{};
     std::map<int, TTF_Font*> sized_;
 };
 
