@@ -1,0 +1,117 @@
+// Chat presentation figures on the fixed-step clock, with the real chat layout under a story player:
+//   - resuming a chat chapter saved at its 1,001st line: the parser's replay, the 1,000 history messages
+//     and the saved step, up to the end of the first frame;
+//   - one tap inside a call plan reached after 1,000 messages: the parser's step, the plan's set-up of the
+//     view (which rebuilds the history) and the new step, up to the end of the frame.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/World.h"
+#include "engine/layout/ComponentRegistry.h"
+#include "engine/layout/LayoutLoader.h"
+#include "json/Json.h"
+#include "story_views/StoryServices.h"
+#include "story_views/StoryViewComponents.h"
+#include "story_views/chat/ChatComponents.h"
+#include "story_views/chat/ChatStoryView.h"
+#include "story_views/player/StoryPlayer.h"
+
+namespace {
+
+using namespace Orvanta;
+using Engine::World;
+
+// `lines` lines in a default plan, then a call plan of three lines; saved at `plan`, `dialog`.
+std::string Chapter(int lines, int plan, int dialog) {
+    std::string dialogs;
+    for (int i = 0; i < lines; ++i) {
+        dialogs += i % 2 == 0 ? R"({"type": "narrative", "display": [{"text": "Line )" + std::to_string(i) +
+                                    R"("}]},)"
+                              : R"({"type": "actor", "name": "Max", "display": [{"text": "Reply )" +
+                                    std::to_string(i) + R"("}]},)";
+    }
+    dialogs.pop_back();
+    return R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [)" + dialogs +
+           R"(]}, {"mode": "call", "dialogs": [
+             {"type": "actor", "name": "Max", "display": [{"text": "Call 1"}]},
+             {"type": "actor", "name": "Max", "display": [{"text": "Call 2"}]},
+             {"type": "actor", "name": "Max", "display": [{"text": "Call 3"}]}]}]}]},
+           "infos": {"userData": {"game_id": 1, "chapters": [{"chapter_slug": "c", "sequence_num": 1,
+             "plan_num": )" +
+           std::to_string(plan) + R"(, "dialog_num": )" + std::to_string(dialog) +
+           R"(}], "choices": [], "inputs": {}}},
+           "chapter": {"id": 2, "slug": "c", "mode": "chat"}, "assets": {"backgrounds": []}})";
+}
+
+struct Screen {
+    Story::StoryPlayer* player = nullptr;
+    Story::ChatStoryView* view = nullptr;
+};
+
+Screen MakeScreen() {
+    World::Reset();
+    Story::Services() = Story::StoryServicesSet{};
+    Engine::ComponentRegistry::RegisterEngineComponents();
+    Story::RegisterStoryViewComponents();
+    Story::RegisterChatComponents();
+    Engine::LayoutLoader::SetAssetsRoot(ORVANTA_BENCH_ASSETS_DIR);
+    Engine::SceneObject* root = World::CreateObject("StoryPlayer");
+    Screen screen;
+    screen.player = root->AddComponent<Story::StoryPlayer>();
+    Engine::LayoutLoadResult loaded = Engine::LayoutLoader::LoadFile("layouts/story/chat_view.json", root);
+    screen.view = loaded ? loaded.root->GetComponent<Story::ChatStoryView>() : nullptr;
+    return screen;
+}
+
+void Open(const Screen& screen, const Json::Ordered& document) {
+    screen.player->Init(
+        document, [] {}, nullptr);
+    screen.player->GetSceneObject().SetActive(true);
+    screen.player->SetupScene();
+    World::Tick();
+}
+
+void BM_ResumeChatWith1000Messages(benchmark::State& state) {
+    const Json::Ordered document = *Json::Parse<Json::Ordered>(Chapter(1001, 1, 1000));
+    size_t messages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Screen screen = MakeScreen();
+        Json::Ordered copy = document;
+        state.ResumeTiming();
+        Open(screen, copy);
+        state.PauseTiming();
+        messages = screen.view->Messages().size();
+        World::Reset();
+        state.ResumeTiming();
+    }
+    state.counters["messages"] = static_cast<double>(messages);
+}
+BENCHMARK(BM_ResumeChatWith1000Messages)->Unit(benchmark::kMillisecond);
+
+void BM_CallPlanStepAfter1000Messages(benchmark::State& state) {
+    const Json::Ordered document = *Json::Parse<Json::Ordered>(Chapter(1000, 2, 0));
+    Screen screen = MakeScreen();
+    Open(screen, document);
+    World::RunFrames(60);
+    size_t messages = 0;
+    for (auto _ : state) {
+        screen.view->ProcessTap();
+        World::Tick();
+        state.PauseTiming();
+        messages = screen.view->Messages().size();
+        // Back to the first line of the call for the next round.
+        Open(screen, document);
+        World::RunFrames(60);
+        state.ResumeTiming();
+    }
+    state.counters["messages"] = static_cast<double>(messages);
+    World::Reset();
+}
+BENCHMARK(BM_CallPlanStepAfter1000Messages)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
