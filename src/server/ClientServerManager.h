@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -75,12 +76,17 @@ public:
                 return true;
             } else {
                 static_assert(Json::Record<T>, "the answer type must be std::string or a record");
-                // Throws nlohmann's parse error for a body that is not JSON.
-                Json::Value parsed = Json::Value::parse(body);
-                if (parsed.is_null()) {
+                // A body that is not JSON (or nested too deeply to handle safely) fails as a reading error:
+                // the exchange is re-sent while attempts are left.
+                std::string error;
+                std::optional<Json::Value> parsed = Json::Parse<Json::Value>(body, &error);
+                if (!parsed) {
+                    throw std::invalid_argument(error);
+                }
+                if (parsed->is_null()) {
                     return false;
                 }
-                T record = Json::Read<T>(parsed);
+                T record = Json::Read<T>(*parsed);
                 if (callback) {
                     callback(record, status);
                 }

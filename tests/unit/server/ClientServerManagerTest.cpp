@@ -51,6 +51,17 @@ protected:
         World::RunUntil([] { return ClientServerManager::Instance().InFlight() == 0; }, 60.0);
     }
 
+    // Sends a GET for a record, answered by `body` every time, and settles; returns the callback's calls.
+    int SendForRecord(const std::string& uri, const std::string& body, int retries) {
+        Answer({.status = 200, .body = body});
+        int calls = 0;
+        ClientServerManager::Instance().SendServerCall<BaseRootObject>(
+            {.Uri = uri, .Method = "GET", .retryCounter = retries},
+            [&](const BaseRootObject&, int) { ++calls; });
+        Settle();
+        return calls;
+    }
+
     Http::FakeClient http;
     std::vector<std::string> order;
     Queue queue{order};
@@ -182,17 +193,24 @@ TEST_F(ClientServerManagerTest, NullRecordEndsQuietly) {
 }
 
 TEST_F(ClientServerManagerTest, UnreadableBodyIsResentThenReported) {
-    Answer({.status = 200, .body = "{not json"});
-    int calls = 0;
-    ClientServerManager::Instance().SendServerCall<BaseRootObject>(
-        {.Uri = "http://h/bad", .Method = "GET", .retryCounter = 2},
-        [&](const BaseRootObject&, int) { ++calls; });
-    Settle();
+    EXPECT_EQ(SendForRecord("http://h/bad", "{not json", 2), 0);
     EXPECT_EQ(http.Sent().size(), 3U);
-    EXPECT_EQ(calls, 0);
     ASSERT_EQ(reports.size(), 1U);
     EXPECT_NE(reports[0].find("Error Type: Scripting error: "), std::string::npos);
     EXPECT_NE(reports[0].find("Data: \n{not json\n"), std::string::npos);
+    EXPECT_EQ(notice.shown, 1);
+}
+
+TEST_F(ClientServerManagerTest, BodyNestedTooDeeplyIsResentThenReported) {
+    // Reading a tree this deep into a record would recurse once per level and exhaust the stack.
+    const std::string body =
+        R"({"callbacks":[{"type":"x","data":)" + std::string(50'000, '[') + std::string(50'000, ']') + "}]}";
+    EXPECT_EQ(SendForRecord("http://h/deep", body, 1), 0);
+    EXPECT_EQ(http.Sent().size(), 2U);
+    EXPECT_TRUE(order.empty());  // no server callbacks queued from it either
+    ASSERT_EQ(reports.size(), 1U);
+    EXPECT_NE(reports[0].find("Error Type: Scripting error: JSON nested deeper than 512 levels"),
+              std::string::npos);
     EXPECT_EQ(notice.shown, 1);
 }
 
