@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 #include "app/AssetStore.h"
 #include "json/Log.h"
@@ -110,9 +111,18 @@ private:
 }  // namespace
 
 int64_t GameResourcesInfo::GetLengthAll() const {
+    // Saturates at the int64 limits instead of overflowing (only a hand-made list gets that far).
     int64_t total = 0;
     for (const GameSingleRes& r : gameRes) {
-        total += r.fileSize;
+        constexpr int64_t most = std::numeric_limits<int64_t>::max();
+        constexpr int64_t least = std::numeric_limits<int64_t>::min();
+        if (r.fileSize > 0 && total > most - r.fileSize) {
+            total = most;
+        } else if (r.fileSize < 0 && total < least - r.fileSize) {
+            total = least;
+        } else {
+            total += r.fileSize;
+        }
     }
     return total;
 }
@@ -197,7 +207,8 @@ std::optional<GameDataLocalBody> GameDataLocalBody::Deserialize(std::string_view
         g.gameRes.reserve(files);
         for (uint32_t k = 0; k < files; ++k) {
             GameSingleRes r;
-            if (!in.Text(r.fileName) || !in.I64(r.fileSize)) {
+            // A size below zero is never written by this program: the file is not ours or is damaged.
+            if (!in.Text(r.fileName) || !in.I64(r.fileSize) || r.fileSize < 0) {
                 return std::nullopt;
             }
             g.gameRes.push_back(std::move(r));
@@ -240,7 +251,8 @@ void GameDataLocal::AddGameAssets(int gameId, std::string_view title,
         game = &data.gameResourcesInfo.back();
     }
     for (const std::string& address : chapterAssets) {
-        int64_t size = assets.GetAssetSize(address);
+        // Never below zero: the reader refuses a list holding a negative size.
+        int64_t size = std::max<int64_t>(0, assets.GetAssetSize(address));
         auto it = std::find_if(game->gameRes.begin(), game->gameRes.end(),
                                [&](const GameSingleRes& r) { return r.fileName == address; });
         if (it != game->gameRes.end()) {

@@ -6,7 +6,8 @@
 // (0), the payload length (u32), a CRC-32 of the payload (u32), then the payload: the story count (u32)
 // and per story its title (u32 length + UTF-8 bytes), game_id (i32) and file count (u32), and per file its
 // fileName (u32 length + bytes) and fileSize (i64). A file that is missing, truncated, of another version
-// or whose checksum does not match reads as an empty list; nothing is reported. Writes are atomic.
+// or whose checksum does not match, or that lists a negative file size, reads as an empty list; nothing is
+// reported. Writes are atomic.
 
 #include <cstdint>
 #include <optional>
@@ -34,7 +35,7 @@ struct GameResourcesInfo {
     int game_id = 0;
     std::vector<GameSingleRes> gameRes;  // at most one per file name
 
-    int64_t GetLengthAll() const;
+    int64_t GetLengthAll() const;  // the sum of the sizes, saturated at the int64 limits
     bool operator==(const GameResourcesInfo&) const = default;
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
+#include <string>
 
 #include "TestFolder.h"
 #include "app/AssetStore.h"
@@ -91,6 +93,8 @@ TEST_F(GameDataLocalTest, DamagedOrForeignFilesReadAsEmpty) {
     std::string otherVersion = good;
     otherVersion[4] = 2;
     std::string hugeCount = good.substr(0, 16) + std::string("\xff\xff\xff\xff", 4);
+    GameDataLocalBody negative = local.data;
+    negative.gameResourcesInfo[0].gameRes[0].fileSize = -1;  // intact header and checksum
     struct Case {
         const char* name;
         std::string bytes;
@@ -103,6 +107,7 @@ TEST_F(GameDataLocalTest, DamagedOrForeignFilesReadAsEmpty) {
         {"other version", otherVersion},
         {"foreign", "{\"gameResourcesInfo\":[]}"},
         {"garbage payload", hugeCount},
+        {"negative size", negative.Serialize()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,6 +122,35 @@ TEST_F(GameDataLocalTest, DamagedOrForeignFilesReadAsEmpty) {
     GameDataLocal read(data);
     read.Init();
     EXPECT_EQ(read.data, local.data);
+}
+
+TEST_F(GameDataLocalTest, TotalSizeSaturatesInsteadOfOverflowing) {
+    // An intact file listing story 1 with two files "x" and "y" of INT64_MAX bytes each.
+    const std::string hex =
+        "4f56474c010000002b0000002ec60a8f01000000010000006101000000020000000100000078ffffffffffffff7f01000000"
+        "79ffffffffffffff7f";
+    std::string bytes;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    auto body = GameDataLocalBody::Deserialize(bytes);
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->gameResourcesInfo.size(), 1U);
+    EXPECT_EQ(body->gameResourcesInfo[0].gameRes.size(), 2U);
+    EXPECT_EQ(body->gameResourcesInfo[0].GetLengthAll(), std::numeric_limits<int64_t>::max());
+}
+
+TEST_F(GameDataLocalTest, ANegativeSizeFromTheStoreIsRecordedAsZero) {
+    // The list must stay readable whatever the store answers.
+    GameDataLocal local(data);
+    local.Init();
+    assets.sizes = {{"a", -7}, {"b", 3}};
+    local.AddGameAssets(4, "four", {"a", "b"}, assets);
+    ASSERT_TRUE(local.Save());
+    GameDataLocal again(data);
+    again.Init();
+    ASSERT_EQ(again.data.gameResourcesInfo.size(), 1U);
+    EXPECT_EQ(again.data.gameResourcesInfo[0].gameRes, (std::vector<GameSingleRes>{{"a", 0}, {"b", 3}}));
 }
 
 }  // namespace
