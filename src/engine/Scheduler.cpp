@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/Task.h"
 #include "engine/Timers.h"
@@ -43,12 +46,15 @@ struct Condition {
 
 struct SchedulerState {
     std::unordered_map<uint64_t, TimerEntry> timers;
+    // The timed calls of each owner, so that ending an owner's work touches only that work.
+    std::unordered_map<ObjectId, std::unordered_set<uint64_t>, ObjectIdHash> timersByOwner;
     uint64_t nextId = 1;
     uint64_t nextSeq = 1;
     std::vector<Waiter> ready;
     std::vector<FrameWaiter> endOfFrame;
     std::vector<Condition> conditions;
-    std::vector<std::shared_ptr<TaskContext>> tasks;
+    std::map<uint64_t, std::shared_ptr<TaskContext>> tasks;  // by id, which is start order
+    std::unordered_map<ObjectId, std::set<uint64_t>, ObjectIdHash> tasksByOwner;
     uint64_t nextTask = 1;
 };
 
@@ -66,8 +72,44 @@ uint64_t AddTimer(TimerEntry entry) {
     uint64_t id = Q().nextId++;
     entry.seq = Q().nextSeq++;
     entry.frame = WorldState::Frame();
+    if (entry.hasOwner) {
+        Q().timersByOwner[entry.owner].insert(id);
+    }
     Q().timers.emplace(id, std::move(entry));
     return id;
+}
+
+void EraseTimer(std::unordered_map<uint64_t, TimerEntry>::iterator it) {
+    SchedulerState& q = Q();
+    if (it->second.hasOwner) {
+        if (auto owned = q.timersByOwner.find(it->second.owner); owned != q.timersByOwner.end()) {
+            owned->second.erase(it->first);
+            if (owned->second.empty()) {
+                q.timersByOwner.erase(owned);
+            }
+        }
+    }
+    q.timers.erase(it);
+}
+
+void EraseTimer(uint64_t id) {
+    if (auto it = Q().timers.find(id); it != Q().timers.end()) {
+        EraseTimer(it);
+    }
+}
+
+// Removes every timed call of `owner`.
+void EraseTimersOf(ObjectId owner) {
+    SchedulerState& q = Q();
+    auto owned = q.timersByOwner.find(owner);
+    if (owned == q.timersByOwner.end()) {
+        return;
+    }
+    std::unordered_set<uint64_t> ids = std::move(owned->second);
+    q.timersByOwner.erase(owned);
+    for (uint64_t id : ids) {
+        q.timers.erase(id);
+    }
 }
 
 void LogTaskError(const TaskContext& ctx, std::exception_ptr error) {
@@ -81,9 +123,21 @@ void LogTaskError(const TaskContext& ctx, std::exception_ptr error) {
     }
 }
 
+// Takes an ending task off the lists, with the delay it may still be waiting on.
 void Unlist(const std::shared_ptr<TaskContext>& ctx) {
-    auto& tasks = Q().tasks;
-    tasks.erase(std::remove(tasks.begin(), tasks.end(), ctx), tasks.end());
+    SchedulerState& q = Q();
+    q.tasks.erase(ctx->id);
+    if (ctx->hasOwner) {
+        if (auto owned = q.tasksByOwner.find(ctx->owner); owned != q.tasksByOwner.end()) {
+            owned->second.erase(ctx->id);
+            if (owned->second.empty()) {
+                q.tasksByOwner.erase(owned);
+            }
+        }
+    }
+    if (uint64_t timer = std::exchange(ctx->delayTimer, 0); timer != 0) {
+        EraseTimer(timer);
+    }
 }
 
 void NotifyEnd(TaskContext& ctx) {
@@ -166,12 +220,16 @@ void ScheduleReady(Waiter waiter) {
 }
 
 void ScheduleDelay(Waiter waiter, double seconds, TimeBase base) {
+    std::shared_ptr<TaskContext> ctx = waiter.context.lock();
     TimerEntry e;
     e.due = Now(base) + std::max(0.0, seconds);
     e.base = base;
     e.waiter = std::move(waiter);
     e.isTask = true;
-    AddTimer(std::move(e));
+    uint64_t id = AddTimer(std::move(e));
+    if (ctx) {
+        ctx->delayTimer = id;
+    }
 }
 
 void ScheduleNextFrame(Waiter waiter) {
@@ -206,7 +264,10 @@ std::shared_ptr<TaskContext> StartRoot(const Object* owner, std::coroutine_handl
     ctx->name = std::string(name);
     promise.context = ctx;
     WorldAccess::MarkOwner(owner);
-    Q().tasks.push_back(ctx);
+    Q().tasks.emplace(ctx->id, ctx);
+    if (ctx->hasOwner) {
+        Q().tasksByOwner[ctx->owner].insert(ctx->id);
+    }
     Resume(ctx, root);
     return ctx;
 }
@@ -241,10 +302,18 @@ void CancelTasks(const Object* owner) {
 }
 
 size_t RunningTaskCount(const Object* owner) {
+    SchedulerState& q = Q();
+    auto running = [](const TaskContext& ctx) { return !ctx.finished && !ctx.cancelled; };
     size_t n = 0;
-    for (const auto& ctx : Q().tasks) {
-        if (!ctx->finished && !ctx->cancelled && (!owner || (ctx->hasOwner && ctx->owner == owner->Id()))) {
-            ++n;
+    if (!owner) {
+        for (const auto& [id, ctx] : q.tasks) {
+            n += running(*ctx) ? 1 : 0;
+        }
+        return n;
+    }
+    if (auto owned = q.tasksByOwner.find(owner->Id()); owned != q.tasksByOwner.end()) {
+        for (uint64_t id : owned->second) {
+            n += running(*q.tasks.at(id)) ? 1 : 0;
         }
     }
     return n;
@@ -287,25 +356,18 @@ bool InvokeHandle::IsPending() const {
 
 void InvokeHandle::Cancel() {
     if (id_ != 0) {
-        Q().timers.erase(id_);
+        EraseTimer(id_);
     }
 }
 
 void CancelInvokes(const Object* owner) {
-    if (!owner) {
-        return;
+    if (owner) {
+        EraseTimersOf(owner->Id());
     }
-    ObjectId id = owner->Id();
-    std::erase_if(Q().timers, [id](const auto& kv) { return kv.second.hasOwner && kv.second.owner == id; });
 }
 
 bool IsInvoking(const Object* owner) {
-    if (!owner) {
-        return false;
-    }
-    ObjectId id = owner->Id();
-    return std::any_of(Q().timers.begin(), Q().timers.end(),
-                       [id](const auto& kv) { return kv.second.hasOwner && kv.second.owner == id; });
+    return owner && Q().timersByOwner.contains(owner->Id());
 }
 
 // --- frame phases ---
@@ -353,11 +415,14 @@ void RunTimedCalls() {
         if (e.isTask) {
             Waiter w = std::move(e.waiter);
             q.timers.erase(it);
+            if (auto ctx = w.context.lock(); ctx && ctx->delayTimer == d.id) {
+                ctx->delayTimer = 0;
+            }
             ResumeWaiter(w);
             continue;
         }
         if (e.hasOwner && !Object::IsAliveId(e.owner)) {
-            q.timers.erase(it);
+            EraseTimer(it);
             continue;
         }
         std::function<void()> call;
@@ -367,7 +432,7 @@ void RunTimedCalls() {
             call = e.call;  // a copy: the call may cancel itself
         } else {
             call = std::move(e.call);
-            q.timers.erase(it);
+            EraseTimer(it);
         }
         try {
             call();
@@ -423,33 +488,43 @@ void RunEndOfFrame() {
 }
 
 void EndOwnedBy(const OwnerSet& owners) {
-    if (owners.empty()) {
-        return;
-    }
-    std::erase_if(Q().timers, [&owners](const auto& kv) {
-        return kv.second.hasOwner && owners.contains(kv.second.owner);
-    });
+    SchedulerState& q = Q();
     std::vector<std::shared_ptr<TaskContext>> doomed;
-    for (const auto& ctx : Q().tasks) {
-        if (ctx->hasOwner && owners.contains(ctx->owner)) {
-            doomed.push_back(ctx);
+    for (ObjectId owner : owners) {
+        EraseTimersOf(owner);
+        if (auto owned = q.tasksByOwner.find(owner); owned != q.tasksByOwner.end()) {
+            for (uint64_t id : owned->second) {
+                doomed.push_back(q.tasks.at(id));
+            }
         }
     }
+    // In start order: ending a task frees its frames and wakes the tasks waiting for it.
+    std::sort(doomed.begin(), doomed.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
     for (const auto& ctx : doomed) {
         Kill(ctx);
     }
 }
 
+size_t PendingTimerCount() {
+    return Q().timers.size();
+}
+
 void Reset() {
     for (int round = 0; round < 100 && !Q().tasks.empty(); ++round) {
-        auto tasks = Q().tasks;
+        std::vector<std::shared_ptr<TaskContext>> tasks;
+        tasks.reserve(Q().tasks.size());
+        for (const auto& [id, ctx] : Q().tasks) {
+            tasks.push_back(ctx);
+        }
         for (const auto& ctx : tasks) {
             ctx->running = false;
             Kill(ctx);
         }
     }
     Q().tasks.clear();
+    Q().tasksByOwner.clear();
     Q().timers.clear();
+    Q().timersByOwner.clear();
     Q().ready.clear();
     Q().endOfFrame.clear();
     Q().conditions.clear();

@@ -61,6 +61,7 @@ struct TaskContext {
     bool running = false;
     bool cancelled = false;
     bool finished = false;
+    uint64_t delayTimer = 0;  // the timer entry of the delay it waits on, removed when the task ends
     struct EndWaiter {
         std::weak_ptr<TaskContext> context;
         uint64_t serial;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
+#include <unordered_map>
 
 #include "engine/World.h"
 #include "engine/WorldState.h"
@@ -17,12 +19,28 @@ using Detail::SequenceNode;
 using Detail::TweenNode;
 
 struct TweenState {
-    std::vector<std::shared_ptr<TweenNode>> roots;
+    std::vector<std::shared_ptr<TweenNode>> roots;  // in registration order
+    // The owned entries of `roots`, by owner and serial, so that ending an owner's tweens touches only those.
+    std::unordered_map<ObjectId, std::map<uint64_t, std::shared_ptr<TweenNode>>, ObjectIdHash> byOwner;
+    uint64_t nextSerial = 1;
 };
 
 TweenState& T() {
     static auto* state = new TweenState();
     return *state;
+}
+
+void Unindex(const TweenNode& n) {
+    if (!n.hasOwner) {
+        return;
+    }
+    auto& byOwner = T().byOwner;
+    if (auto owned = byOwner.find(n.owner); owned != byOwner.end()) {
+        owned->second.erase(n.serial);
+        if (owned->second.empty()) {
+            byOwner.erase(owned);
+        }
+    }
 }
 
 bool Ended(const TweenNode& n) {
@@ -294,7 +312,11 @@ std::shared_ptr<TweenNode> Register(std::shared_ptr<TweenNode> node, const Objec
         return node;
     }
     WorldAccess::MarkOwner(owner);
+    node->serial = T().nextSerial++;
     T().roots.push_back(node);
+    if (owner) {
+        T().byOwner[node->owner].emplace(node->serial, node);
+    }
     return node;
 }
 
@@ -328,22 +350,30 @@ void Step() {
             n->SettleCompletion();
         }
     }
-    auto& list = T().roots;
-    list.erase(
-        std::remove_if(list.begin(), list.end(), [](const auto& n) { return Ended(*n) || n->inSequence; }),
-        list.end());
+    std::erase_if(T().roots, [](const auto& n) {
+        if (!Ended(*n) && !n->inSequence) {
+            return false;
+        }
+        Unindex(*n);
+        return true;
+    });
 }
 
 void EndOwnedBy(const OwnerSet& owners) {
-    if (owners.empty()) {
-        return;
+    std::vector<std::shared_ptr<TweenNode>> doomed;  // kept alive while their completions settle
+    for (ObjectId owner : owners) {
+        if (auto owned = T().byOwner.find(owner); owned != T().byOwner.end()) {
+            for (const auto& [serial, n] : owned->second) {
+                doomed.push_back(n);
+            }
+        }
     }
-    // By index: ending a tween settles its completion, whose callbacks may start new tweens.
-    auto& list = T().roots;
-    for (size_t i = 0; i < list.size(); ++i) {
-        const TweenNode& peek = *list[i];
-        if (peek.hasOwner && !peek.inSequence && !Ended(peek) && owners.contains(peek.owner)) {
-            std::shared_ptr<TweenNode> n = list[i];  // kept alive while its completion settles
+    // In registration order, the order they step in. Ending one settles its completion, whose callbacks
+    // may end, or take into a sequence, a later one: each is checked when its turn comes.
+    std::sort(doomed.begin(), doomed.end(),
+              [](const auto& a, const auto& b) { return a->serial < b->serial; });
+    for (const auto& n : doomed) {
+        if (!n->inSequence && !Ended(*n)) {
             End(*n, Complete::No);
         }
     }
@@ -352,6 +382,7 @@ void EndOwnedBy(const OwnerSet& owners) {
 void Reset() {
     auto roots = std::move(T().roots);
     T().roots.clear();
+    T().byOwner.clear();
     for (auto& n : roots) {
         if (!n->inSequence) {
             End(*n, Complete::No);

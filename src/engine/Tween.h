@@ -77,7 +77,8 @@ public:
     bool killed = false;
     bool inSequence = false;
     uint64_t createdFrame = 0;
-    double elapsed = 0;  // including the delay
+    uint64_t serial = 0;  // registration order of the tweens that run on their own
+    double elapsed = 0;   // including the delay
     int64_t lastLoop = -1;
     std::shared_ptr<FutureState<void>> completion;
 

@@ -2,6 +2,7 @@
 // Internal to the engine core: the links between the world, the schedulers and the object model.
 // Not for use outside src/engine.
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_set>
 
@@ -26,7 +27,7 @@ using OwnerSet = std::unordered_set<ObjectId, ObjectIdHash>;
 namespace WorldState {
 uint64_t Frame();
 Phase CurrentPhase();
-// Ends the tasks, timed calls and tweens owned by any of `owners` (one pass over each scheduler).
+// Ends the tasks, timed calls and tweens owned by any of `owners`; costs what those owners own.
 void EndOwnedWork(const OwnerSet& owners);
 // Brings every component of the subtree in line with its enabled flag and its object's activity (Awake,
 // OnEnable, OnDisable).
@@ -42,6 +43,8 @@ void RunTimedCalls();
 void RunEndOfFrame();
 void EndOwnedBy(const OwnerSet& owners);
 void Reset();
+// Timed calls and task delays waiting to fall due (for tests).
+size_t PendingTimerCount();
 }  // namespace Scheduler
 
 namespace Tweening {

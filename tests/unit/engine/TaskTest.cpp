@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 #include "engine/Task.h"
 #include "engine/Tween.h"
+#include "engine/WorldState.h"
 #include "json/Log.h"
 
 namespace Orvanta::Engine {
@@ -125,6 +126,47 @@ TEST_F(TaskTest, ATaskThatDestroysItsOwnOwnerEndsAtItsNextSuspension) {
     World::RunFrames(3);
     EXPECT_EQ(steps, 1);
     EXPECT_FALSE(h.IsRunning());
+}
+
+TEST_F(TaskTest, AnEndedTaskTakesTheDelayItWaitsOnWithIt) {
+    // Otherwise every frame and every Destroy would keep walking entries of dead tasks until they fall due.
+    auto waitLong = [](const Object* self, bool cancelSelf) -> Task<void> {
+        co_await NextFrame();
+        if (cancelSelf) {
+            CancelTasks(self);
+        }
+        co_await Delay(600.0);
+    };
+    enum class End { DestroyOwner, CancelTasks, CancelHandle, CancelsItself };
+    for (End end : {End::DestroyOwner, End::CancelTasks, End::CancelHandle, End::CancelsItself}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        World::Reset();
+        SceneObject* keeper = World::CreateObject("Keeper");
+        StartTask(keeper, waitLong(keeper, false));
+        for (int round = 0; round < 3; ++round) {
+            std::vector<SceneObject*> owners;
+            std::vector<TaskHandle> handles;
+            for (int i = 0; i < 20; ++i) {
+                owners.push_back(World::CreateObject("Owner"));
+                handles.push_back(
+                    StartTask(owners.back(), waitLong(owners.back(), end == End::CancelsItself)));
+            }
+            World::Tick();  // each one now waits on its long delay (or has cancelled itself)
+            for (size_t i = 0; i < owners.size(); ++i) {
+                if (end == End::DestroyOwner) {
+                    World::Destroy(owners[i]);
+                } else if (end == End::CancelTasks) {
+                    CancelTasks(owners[i]);
+                } else if (end == End::CancelHandle) {
+                    handles[i].Cancel();
+                }
+                EXPECT_FALSE(handles[i].IsRunning());
+            }
+            EXPECT_EQ(Scheduler::PendingTimerCount(), 1u) << "only the keeper's delay is left";
+            World::Tick();
+        }
+        EXPECT_EQ(RunningTaskCount(nullptr), 1u);
+    }
 }
 
 TEST_F(TaskTest, FuturesResumeTheirAwaitersWithTheValueOrTheError) {

@@ -101,6 +101,59 @@ TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrameAndHandlesGoEmpty) {
     EXPECT_EQ(rootHandle.Get(), nullptr);
 }
 
+// Notes its name when destroyed: the frame of a task holding it is gone.
+struct Farewell {
+    std::vector<std::string>* journal;
+    std::string name;
+    Farewell(std::vector<std::string>* j, std::string n) : journal(j), name(std::move(n)) {}
+    Farewell(const Farewell&) = delete;
+    Farewell& operator=(const Farewell&) = delete;
+    ~Farewell() { journal->push_back(name); }
+};
+
+TEST_F(WorldTest, DestroyEndsTheSubtreesWorkInTheOrderItWasStarted) {
+    auto& j = journal;
+    auto wait = [](std::vector<std::string>* out, std::string name) -> Task<void> {
+        Farewell f(out, std::move(name));
+        co_await Delay(60.0);
+    };
+    float sink = 0;
+    auto tween = [&](const Object* owner, const std::string& name) {
+        Tween::To<float>(
+            owner, [&] { return sink; }, [&](float v) { sink = v; }, 1.0f, 60.0)
+            .Completion()
+            .OnSettled(nullptr, [&j, name](const Future<void>&) { j.push_back(name); });
+    };
+    class Plain : public Cloneable<Plain> {};
+    SceneObject* root = World::CreateObject("Root");
+    SceneObject* first = root->CreateChild("First");
+    auto* component = first->AddComponent<Plain>();
+    SceneObject* second = root->CreateChild("Second");
+    SceneObject* outside = World::CreateObject("Outside");
+
+    StartTask(second, wait(&j, "task 1"));
+    tween(component, "tween 1");
+    StartTask(outside, wait(&j, "outside task"));
+    StartTask(root, wait(&j, "task 2"));
+    tween(outside, "outside tween");
+    tween(root, "tween 2");
+    StartTask(component, wait(&j, "task 3"));
+    tween(second, "tween 3");
+    StartTask(first, wait(&j, "task 4"));
+    tween(first, "tween 4");
+    World::Tick();
+
+    World::Destroy(root);
+    EXPECT_THAT(
+        j, ElementsAre("task 1", "task 2", "task 3", "task 4", "tween 1", "tween 2", "tween 3", "tween 4"));
+    j.clear();
+    World::Tick();
+    EXPECT_TRUE(j.empty());
+    EXPECT_EQ(RunningTaskCount(outside), 1u);
+    EXPECT_EQ(Tween::RunningCount(outside), 1u);
+    EXPECT_EQ(Tween::RunningCount(nullptr), 1u);
+}
+
 TEST_F(WorldTest, DestroyFromInsideUpdateNeverFreesWhileTheTreeIsWalked) {
     class Killer : public Cloneable<Killer> {
     public:
