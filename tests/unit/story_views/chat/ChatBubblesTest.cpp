@@ -255,5 +255,41 @@ TEST_F(ChatBubblesTest, AvatarLayersOfAnEarlierShowAreReplacedByTheNewestInOrder
     EXPECT_FALSE(me->imgAvatar->GetSceneObject().ActiveSelf());
 }
 
+TEST_F(ChatBubblesTest, AFreePictureShowsWithoutBadgeAndMediaPanelsFadeOnTheirOwnSteps) {
+    SceneObject* object = Child(root, "Picture");
+    auto* picture = object->AddComponent<CollectionImageView>();
+    picture->image = Child(object, "Image")->AddComponent<Engine::Image>();
+    picture->unlockMessage = Child(object, "Badge");
+    picture->txtCost = TextChild(object, "Cost");
+    auto* video = Child(root, "Video")->AddComponent<CollectionVideoView>();
+    auto* audio = Child(root, "Audio")->AddComponent<CollectionAudioView>();
+    const std::vector<AbstractBubbleView*> all{picture, video, audio};
+    for (AbstractBubbleView* b : all) {
+        b->SetParentView(view);
+        b->Init();
+    }
+    StoryViewState free = State(BubbleType::CollectionImage);
+    free.collectionFile = "free.png";
+    EXPECT_EQ(Step(all, free), 30);
+    EXPECT_FALSE(picture->unlockMessage->ActiveSelf());
+    pictures.ArriveAll();
+    EXPECT_EQ(pictures.loaded[picture->image.Get()], "free.png");
+    picture->OnUnlockClickEvent();  // free: nothing to unlock
+    EXPECT_TRUE(server.calls.empty());
+
+    for (BubbleType type : {BubbleType::CollectionVideo, BubbleType::CollectioAudio}) {
+        EXPECT_EQ(Step(all, State(type)), 30);
+        EXPECT_FALSE(picture->GetSceneObject().ActiveSelf());
+        EXPECT_EQ(video->GetSceneObject().ActiveSelf(), type == BubbleType::CollectionVideo);
+        EXPECT_EQ(audio->GetSceneObject().ActiveSelf(), type == BubbleType::CollectioAudio);
+    }
+    // A picture that fails to arrive leaves the previous one.
+    StoryViewState missing = State(BubbleType::CollectionImage);
+    missing.collectionFile = "gone.png";
+    Step(all, missing);
+    pictures.ArriveAll(false);
+    EXPECT_EQ(pictures.loaded[picture->image.Get()], "free.png");
+}
+
 }  // namespace
 }  // namespace Orvanta::Story::Testing
