@@ -1,0 +1,399 @@
+#include "GameWiring.h"
+
+#include <CLI/CLI.hpp>
+#include <system_error>
+
+#include "app/ActionEvents.h"
+#include "app/AppData.h"
+#include "app/Config.h"
+#include "app/GameData.h"
+#include "content/ContentHost.h"
+#include "content/LocalizationManager.h"
+#include "devserver/DevServer.h"
+#include "engine/World.h"
+#include "engine/layout/ComponentRegistry.h"
+#include "engine/layout/LayoutLoader.h"
+#include "json/Log.h"
+#include "platform/DataFolder.h"
+#include "platform/Device.h"
+#include "platform/Haptics.h"
+#include "platform/Settings.h"
+#include "platform/System.h"
+#include "platform/http/CurlClient.h"
+#include "server/ClientServerManager.h"
+#include "server/ErrorReporting.h"
+#include "server/RestApi.h"
+#include "story_views/StoryAdapters.h"
+#include "story_views/StoryServices.h"
+#include "story_views/StoryViewComponents.h"
+#include "story_views/chat/ChatComponents.h"
+#include "story_views/example/Example.h"
+#include "story_views/player/StoryPlayer.h"
+#include "story_views/title/ChapterTitleCanvas.h"
+#include "ui/BackStackManager.h"
+#include "ui/LoadingPanel.h"
+#include "ui/PipelineConnections.h"
+#include "ui/UiComponents.h"
+#include "ui/UiServices.h"
+
+namespace Orvanta::Desktop {
+
+namespace {
+
+// The story screen: the player's canvas with its views below and the black cover on top of them.
+constexpr const char* STORY_SCREEN = R"({"root": {
+  "name": "StoryPlayer-Canvas", "rect": { "anchor": "stretch" },
+  "components": {
+    "Canvas": { "sortOrder": 5 }, "CanvasGroup": {},
+    "StoryPlayer": { "canvasGroup": ".", "animatingTransform": ".", "blackTransition": "Black" }
+  },
+  "children": [
+    { "name": "Views", "rect": { "anchor": "stretch" } },
+    { "name": "Black", "rect": { "anchor": "stretch" },
+      "components": { "Image": { "color": "#000000", "raycastTarget": false } } }
+  ]
+}})";
+
+constexpr const char* UI_LAYOUTS[] = {"layouts/ui/message_box.json", "layouts/ui/selection_popup.json",
+                                      "layouts/ui/loading_panel.json", "layouts/ui/transition_blocker.json"};
+
+std::string WithTrailingSlash(std::string url) {
+    if (url.empty() || url.back() != '/') {
+        url += '/';
+    }
+    return url;
+}
+
+}  // namespace
+
+struct GameWiring::Parts {
+    std::unique_ptr<DevServer::Server> server;
+    std::unique_ptr<Platform::Http::CurlClient> http;
+    std::unique_ptr<Platform::Settings> settings;
+    std::unique_ptr<Platform::DataFolder> data;
+    std::unique_ptr<Platform::Device> device;
+    std::unique_ptr<GameData> game;
+    std::unique_ptr<Story::GameDataStoryAccount> account;
+    std::unique_ptr<Story::PipelineStoryServer> storyServer;
+    Story::AssetCacheStoryLoader pictures;
+    Platform::DesktopHaptics haptics;
+    Platform::QuitRequest quit;
+    Engine::HookId pollHook = 0;
+    Engine::SceneObject* example = nullptr;
+};
+
+void GameWiring::AddOptions(CLI::App& cli, GameWiringOptions& options) {
+    cli.add_option("--server", options.serverUrl,
+                   "Play against this game server (API base, e.g. http://127.0.0.1:8080/api/v1/) instead of "
+                   "the embedded one");
+    cli.add_flag("--example", options.example, "Play the packaged development chapter without the home page");
+    cli.add_option("--story", options.storyId, "Open the chapter title screen of this story")
+        ->check(CLI::PositiveNumber);
+}
+
+void GameWiring::RegisterComponents() {
+    Engine::ComponentRegistry::RegisterEngineComponents();
+    UI::RegisterUiComponents();
+    Story::RegisterStoryViewComponents();
+    Story::RegisterChatComponents();
+}
+
+GameWiring::GameWiring(GameWiringOptions options)
+    : options_(std::move(options)), parts_(std::make_unique<Parts>()) {
+    if (options_.assetsDir.empty()) {
+        options_.assetsDir = ORVANTA_WIRING_ASSETS_DIR;
+    }
+    settingsDir_ = options_.dataDir / "settings";
+    dataDirectory_ = options_.dataDir / "data";
+}
+
+GameWiring::~GameWiring() {
+    Story::Services() = {};
+    Story::ChapterTitleCanvas::Connections() = {};
+    UI::Services().quitApplication = nullptr;
+    UI::Services().currentUser = nullptr;
+    Helpers::Host() = {};
+    Api::ErrorReporting::Install({});
+    if (parts_->pollHook != 0) {
+        Engine::World::RemovePhaseHook(parts_->pollHook);
+    }
+    if (parts_->server) {
+        parts_->server->Stop();
+    }
+}
+
+bool GameWiring::LoggedIn() const {
+    return parts_->game && parts_->game->IsAuthTokenOK();
+}
+
+bool GameWiring::DictionaryLoaded() const {
+    const Localization::LocalizationManager* manager = Localization::LocalizationManager::Existing();
+    return manager != nullptr && manager->IsDictionaryLoaded();
+}
+
+GameData& GameWiring::Game() {
+    return *parts_->game;
+}
+
+bool GameWiring::Start(std::string& error) {
+    if (options_.dataDir.empty()) {
+        error = "no data folder given";
+        return false;
+    }
+    // The server first: the configuration must point at it before anything reads the configuration.
+    if (options_.serverUrl) {
+        apiBase_ = WithTrailingSlash(*options_.serverUrl);
+        Log::Info("@@@ Game server: {}", apiBase_);
+    } else {
+        DevServer::Options serverOptions;
+        serverOptions.content = ORVANTA_WIRING_STORIES_DIR;
+        serverOptions.translations = ORVANTA_WIRING_DICTIONARIES_DIR;
+        parts_->server = std::make_unique<DevServer::Server>(serverOptions);
+        std::string serverError;
+        if (!parts_->server->Start(&serverError)) {
+            error = "the embedded game server did not start: " + serverError;
+            return false;
+        }
+        apiBase_ = parts_->server->ApiBase();
+        Log::Info("@@@ Embedded game server on {}", apiBase_);
+    }
+    if (!Config::OverrideApiBase(apiBase_) && Config::GetString("apiUrlBase") != apiBase_) {
+        error = "the configuration was read before the game server was known";
+        return false;
+    }
+
+    std::error_code ec;
+    std::filesystem::create_directories(settingsDir_, ec);
+    std::filesystem::create_directories(dataDirectory_, ec);
+    if (!std::filesystem::is_directory(settingsDir_) || !std::filesystem::is_directory(dataDirectory_)) {
+        error = "cannot create the folders in " + options_.dataDir.string();
+        return false;
+    }
+    parts_->settings = std::make_unique<Platform::Settings>(settingsDir_);
+    parts_->data = std::make_unique<Platform::DataFolder>(dataDirectory_);
+    parts_->device =
+        std::make_unique<Platform::Device>(Platform::DeviceOptions{.identifierFolder = settingsDir_});
+    parts_->http = std::make_unique<Platform::Http::CurlClient>();
+    Log::Info("@@@ Settings in {}, data in {}", settingsDir_.string(), dataDirectory_.string());
+
+    FillServices();
+    if (!LoadScreens(error)) {
+        return false;
+    }
+    Join();
+    return true;
+}
+
+void GameWiring::Reconnect() {
+    Parts& p = *parts_;
+    if (p.pollHook != 0) {
+        Engine::World::RemovePhaseHook(p.pollHook);
+    }
+    p.pollHook =
+        Engine::World::AddPhaseHook(Engine::Phase::HttpCompletions, [http = p.http.get()] { http->Poll(); });
+    Api::ClientServerManagerServices pipeline{.http = p.http.get()};
+    UI::ConnectPipeline(pipeline);
+    Api::ClientServerManager::Instance().Setup(pipeline);
+}
+
+void GameWiring::FillServices() {
+    Parts& p = *parts_;
+    GameData* game = nullptr;
+    p.game = std::make_unique<GameData>(GameDataServices{
+        .settings = p.settings.get(),
+        .dataFolder = p.data.get(),
+        .reportError = [](const std::string& text) { Api::ErrorReporting::Send(text); },
+        .restartStartUp = [] { Log::Warning("@@@ Sign-in needed again: restart the game"); }});
+    game = p.game.get();
+
+    Api::ErrorReportingServices reporting{
+        .http = p.http.get(),
+        .appVersion = Platform::AppFacts{}.version,
+        .deviceModel = p.device->Model(),
+        .osVersion = p.device->OperatingSystem(),
+        .currentUser = [game]() -> const UserProfile* { return game->User ? &*game->User : nullptr; },
+        .freeSpaceMb = [data = p.data.get()] { return data->FreeSpaceMb(); },
+        .quit = &p.quit};
+    UI::ConnectErrorReporting(reporting);
+    Api::ErrorReporting::Install(reporting);
+
+    Reconnect();
+
+    Helpers::ContentHost& host = Helpers::Host();
+    host.dataFolder = p.data.get();
+    host.settings = p.settings.get();
+    host.http = p.http.get();
+    host.packagedRoot = options_.assetsDir;
+    host.systemLanguage = p.device->SystemLanguage();
+    host.assetsExpirationDefault = Config::GetInt("assets_expiration_default");
+    host.assetsExpirationDaysForThumbs = Config::GetInt("assets_expiration_days_for_thumbs");
+    host.localizationInStreamingAssets = Config::GetString("localizationInStreamingAssets");
+    host.sendAssetCacheError = [](std::string_view type, std::optional<std::string_view> message) {
+        Api::ErrorReporting::SendAssetCacheError(
+            type, message ? std::optional<std::string>(*message) : std::nullopt);
+    };
+    host.sendSoftErrorInfo = [](std::string_view what, std::string_view message) {
+        Api::ErrorReporting::SendSoftErrorInfo(what, message);
+    };
+    host.checkDiskIfLow = [] { Api::ErrorReporting::CheckDiskIfLow(); };
+    host.downloadDictionary = [](const std::string& locale, std::function<void(std::string)> answer) {
+        Api::ClientServerManager::Instance().SendServerCall<std::string>(
+            {.Uri = Api::RestApi::GetAPI_DownloadLocalizationJson(locale), .Method = "GET"},
+            [done = std::move(answer)](const std::string& body, int statusCode) {
+                if (statusCode == 200 && done) {
+                    done(body);
+                } else {
+                    Log::Warning("@@@ Dictionary download answered with status {}", statusCode);
+                }
+            });
+    };
+    host.localizationOverrides = [game]() -> std::optional<Helpers::LocalizationOverrides> {
+        if (!game->appData || !game->appData->config) {
+            return std::nullopt;
+        }
+        Helpers::LocalizationOverrides overrides;
+        for (const AppData::UpdatedLocalization& entry : game->appData->config->localizations) {
+            if (entry.key && entry.value) {
+                overrides.emplace_back(*entry.key, *entry.value);
+            }
+        }
+        return overrides;
+    };
+    host.subscribeLanguageChanged = [](std::function<void()> handler) {
+        const auto id = ActionEvents::OnLanguageChanged.Add(std::move(handler));
+        return std::function<void()>([id] { ActionEvents::OnLanguageChanged.Remove(id); });
+    };
+    UI::ConnectContentHost(host);
+
+    p.account = std::make_unique<Story::GameDataStoryAccount>(*game);
+    p.storyServer = std::make_unique<Story::PipelineStoryServer>(*game);
+    Story::StoryServicesSet& story = Story::Services();
+    story.server = p.storyServer.get();
+    story.account = p.account.get();
+    story.assets = &p.pictures;
+    story.dataFolder = p.data.get();
+    story.haptics = &p.haptics;
+    story.deviceId = p.device->UniqueIdentifier();
+    story.reportError = [](const std::string& text) { Api::ErrorReporting::Send(text); };
+
+    Story::ChapterTitleCanvas::Connections().sendChapterRequest = [game](const std::string& uri,
+                                                                         Story::ServerAnswer answer) {
+        Api::ClientServerManager::Instance().SendServerCall<std::string>(
+            {.Uri = uri, .Method = "PUT", .Headers = game->BuildAuthDict(false), .Timeout = 60},
+            [done = std::move(answer)](const std::string& body, int statusCode) {
+                if (done) {
+                    done(body, statusCode);
+                }
+            });
+    };
+
+    UI::Services().quitApplication = [quit = &p.quit] {
+        Log::Info("@@@ Quit requested");
+        quit->Request();
+    };
+    UI::Services().currentUser = [game]() -> const UserProfile* {
+        return game->User ? &*game->User : nullptr;
+    };
+}
+
+bool GameWiring::LoadScreens(std::string& error) {
+    Engine::LayoutLoader::SetAssetsRoot(options_.assetsDir);
+    auto load = [&error](const std::filesystem::path& file, Engine::SceneObject* parent) {
+        Engine::LayoutLoadResult loaded = Engine::LayoutLoader::LoadFile(file, parent);
+        if (!loaded) {
+            error = "cannot load " + file.string() + ": " + loaded.error;
+        }
+        return loaded.root;
+    };
+    // The dialogs, the loading panel and the transition blocker, unless the main scene placed them.
+    if (UI::LoadingPanel::Instance() == nullptr) {
+        for (const char* file : UI_LAYOUTS) {
+            if (load(file, nullptr) == nullptr) {
+                return false;
+            }
+        }
+    }
+    if (Story::StoryPlayer::Instance() == nullptr) {
+        Engine::LayoutLoadResult screen = Engine::LayoutLoader::LoadText(STORY_SCREEN, "story_screen.json");
+        if (!screen) {
+            error = "cannot build the story screen: " + screen.error;
+            return false;
+        }
+        if (load("layouts/story/chat_view.json", screen.root->Find("Views")) == nullptr) {
+            return false;
+        }
+    }
+    if (Story::ChapterTitleCanvas::Instance() == nullptr) {
+        Engine::SceneObject* title = load("layouts/story/chapter_title.json", nullptr);
+        if (title == nullptr) {
+            return false;
+        }
+    }
+    Log::Info("@@@ Screens ready");
+    return true;
+}
+
+void GameWiring::Join() {
+    AppData::InputParams join{.udid = parts_->device->UniqueIdentifier(),
+                              .language_id = 1,
+                              .platform = Api::RestApi::GetPlatform(),
+                              .gameId = "",
+                              .adjust_id = "",
+                              .app_version = Platform::AppFacts{}.version};
+    Log::Info("@@@ Signing in at {}", Api::RestApi::PostAPI_Auth());
+    Api::ClientServerManager::Instance().SendServerCall<std::string>(
+        {.Uri = Api::RestApi::PostAPI_Auth(), .Method = "POST", .BodyString = Json::WriteText(join)},
+        [this](const std::string& body, int statusCode) { OnJoined(body, statusCode); });
+}
+
+void GameWiring::OnJoined(const std::string& body, int statusCode) {
+    joinAnswered_ = true;
+    GameData& game = *parts_->game;
+    std::optional<Json::Value> parsed = Json::Parse(body);
+    const auto root = parsed ? Json::Read<AppData::RootObject>(*parsed) : AppData::RootObject{};
+    if (statusCode != 200 || !root.payload || !root.payload->token || root.payload->token->empty()) {
+        Log::Error("@@@ Sign-in failed with status {}", statusCode);
+        return;
+    }
+    game.CacheAppData(root);
+    game.UpdateUserStats(root.payload->user);
+    game.User->AuthToken = root.payload->token;
+    game.BuildAuthDict(true);
+    Log::Info("@@@ Signed in: {}", game.User->ToString());
+
+    std::optional<std::string> stamp;
+    if (root.payload->config && root.payload->config->app) {
+        stamp = root.payload->config->app->localisationUpdatedAt;
+    }
+    Log::Info("@@@ Loading the dictionary");
+    Localization::LocalizationManager::Instance().LoadDictionary(stamp);
+
+    if (Story::StoryPlayer* player = Story::StoryPlayer::Instance()) {
+        player->PushLocalStateOnServer();
+    }
+    ShowFirstScreen();
+}
+
+void GameWiring::ShowFirstScreen() {
+    if (options_.example) {
+        Log::Info("@@@ Starting the example chapter");
+        parts_->example = Engine::World::CreateObject("Example");
+        auto* example = parts_->example->AddComponent<Story::Example>();
+        example->player = Story::StoryPlayer::Instance();
+        example->resourcesRoot = options_.assetsDir;
+        return;
+    }
+    if (options_.storyId) {
+        Story::ChapterTitleCanvas* title = Story::ChapterTitleCanvas::Instance();
+        if (title == nullptr) {
+            Log::Error("@@@ No chapter title screen to open story {}", *options_.storyId);
+            return;
+        }
+        title->player = Story::StoryPlayer::Instance();
+        Log::Info("@@@ Opening story {}", *options_.storyId);
+        UI::BackStackManager::Instance().PushScene(title, true,
+                                                   {std::to_string(*options_.storyId), "", "0", ""});
+    }
+}
+
+}  // namespace Orvanta::Desktop

@@ -1,0 +1,92 @@
+#pragma once
+// What makes the desktop game start as the game: the game server it plays against, the services every
+// module reaches through its seams, and the start-up flow (sign-in, dictionary, local save, the first
+// screen).
+//
+//   GameWiring::RegisterComponents();               // once, before any layout is loaded
+//   GameWiring wiring(options);                     // owns everything below for the whole run
+//   if (!wiring.Start(error)) { ... }               // after the main scene exists; frames do the rest
+//
+// Unless `serverUrl` is given, the reference server runs in-process on a free loopback port with the
+// repository's stories and dictionaries, and the client is pointed at it before anything reads the
+// configuration (the configuration is built once per process, so one GameWiring per process).
+//
+// Files: <dataDir>/settings holds the stored settings and the device identifier, <dataDir>/data the data
+// folder (user data, asset cache, local save); the settings stay outside the data folder so that clearing
+// the data keeps them.
+//
+// Lifetime: the HTTP client, the settings, the data folder, GameData and the story adapters are borrowed by
+// process-wide hooks (the pipeline, the content host, the story services, the error reporter); destroy the
+// GameWiring only after the last frame has run. The destructor empties the hooks that point into it.
+// After World::Reset (which drops the pipeline manager and the phase hooks) call Reconnect().
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace Orvanta {
+class GameData;
+}
+
+namespace Orvanta::Desktop {
+
+struct GameWiringOptions {
+    std::optional<std::string> serverUrl;  // --server URL: the API base ("http://host:port/api/v1/")
+    bool example = false;                  // --example: the packaged development chapter
+    std::optional<int> storyId;            // --story ID: the chapter title screen of that story
+    std::filesystem::path dataDir;         // required: settings/ and data/ are made inside
+    std::filesystem::path assetsDir;       // empty: the packaged assets of the build
+    bool headless = false;                 // no window: no system dialogs, offscreen only
+};
+
+class GameWiring {
+public:
+    // Adds --server URL, --example and --story ID.
+    static void AddOptions(CLI::App& cli, GameWiringOptions& options);
+    // Makes the UI, story view and chat components loadable from layouts (idempotent).
+    static void RegisterComponents();
+
+    explicit GameWiring(GameWiringOptions options);
+    ~GameWiring();
+    GameWiring(const GameWiring&) = delete;
+    GameWiring& operator=(const GameWiring&) = delete;
+
+    // Starts the server (unless --server), fills every service, loads the screens the main scene lacks and
+    // sends the sign-in. False with the reason in `error` when the game cannot start.
+    bool Start(std::string& error);
+    // Connects the pipeline and the HTTP polling again (after World::Reset).
+    void Reconnect();
+
+    // The API base the client uses ("http://127.0.0.1:PORT/api/v1/").
+    const std::string& ApiBase() const { return apiBase_; }
+    // Whether the sign-in has been answered (either way), and whether it signed the player in.
+    bool JoinAnswered() const { return joinAnswered_; }
+    bool LoggedIn() const;
+    bool DictionaryLoaded() const;
+    GameData& Game();
+    const std::filesystem::path& SettingsDir() const { return settingsDir_; }
+    const std::filesystem::path& DataDir() const { return dataDirectory_; }
+
+private:
+    struct Parts;
+
+    void FillServices();
+    bool LoadScreens(std::string& error);
+    void Join();
+    void OnJoined(const std::string& body, int statusCode);
+    void ShowFirstScreen();
+
+    GameWiringOptions options_;
+    std::filesystem::path settingsDir_;
+    std::filesystem::path dataDirectory_;
+    std::string apiBase_;
+    bool joinAnswered_ = false;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace Orvanta::Desktop

@@ -1,0 +1,135 @@
+// The game's start-up on the embedded reference server, headless (no window, only the world on the
+// fixed-step clock): sign-in, dictionary, folders, no bearer token on disk, and the example chapter's first
+// step on screen.
+//
+// The configuration is built once per process, so each case needs a process of its own (CTest runs every
+// case on its own; run the program by hand with --gtest_filter for one case).
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "GameWiring.h"
+#include "app/GameData.h"
+#include "app/UserProfile.h"
+#include "engine/World.h"
+#include "json/Log.h"
+#include "story_views/chat/ChatStoryView.h"
+#include "story_views/player/StoryPlayer.h"
+
+namespace Orvanta::Desktop {
+namespace {
+
+using Engine::World;
+
+class WiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-wiring-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        World::Reset();
+        GameWiring::RegisterComponents();
+    }
+    void TearDown() override {
+        wiring.reset();
+        World::Reset();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+
+    void StartGame(GameWiringOptions options) {
+        options.dataDir = root / "game";
+        options.headless = true;
+        wiring = std::make_unique<GameWiring>(options);
+        std::string error;
+        ASSERT_TRUE(wiring->Start(error)) << error;
+    }
+
+    // Frames on the fixed-step clock until `done`, giving the loopback server a moment between frames;
+    // bounded both in frames and in wall time.
+    bool RunUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int frame = 0; frame < 20000 && std::chrono::steady_clock::now() < deadline; ++frame) {
+            if (done()) {
+                return true;
+            }
+            World::RunFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
+    // Every file below `folder` that contains `secret`.
+    static std::vector<std::string> FilesContaining(const std::filesystem::path& folder,
+                                                    const std::string& secret) {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            if (text.str().find(secret) != std::string::npos) {
+                found.push_back(entry.path().string());
+            }
+        }
+        return found;
+    }
+
+    std::filesystem::path root;
+    std::unique_ptr<GameWiring> wiring;
+};
+
+TEST_F(WiringTest, SignsInLoadsTheDictionaryAndKeepsTheTokenOffTheDisk) {
+    Log::Capture log;
+    ASSERT_NO_FATAL_FAILURE(StartGame({}));
+    ASSERT_TRUE(RunUntil([&] { return wiring->JoinAnswered() && wiring->DictionaryLoaded(); }));
+
+    ASSERT_TRUE(wiring->LoggedIn());
+    const std::string token = wiring->Game().User->AuthToken.value_or("");
+    ASSERT_FALSE(token.empty());
+    EXPECT_TRUE(wiring->DictionaryLoaded());
+    EXPECT_EQ(wiring->ApiBase().rfind("http://127.0.0.1:", 0), 0U) << wiring->ApiBase();
+
+    EXPECT_TRUE(std::filesystem::is_directory(root / "game" / "settings"));
+    EXPECT_TRUE(std::filesystem::is_directory(root / "game" / "data"));
+    EXPECT_EQ(wiring->SettingsDir(), root / "game" / "settings");
+    EXPECT_EQ(wiring->DataDir(), root / "game" / "data");
+    // The stored settings were written (the start count) and the device identifier kept beside them.
+    EXPECT_FALSE(std::filesystem::is_empty(root / "game" / "settings"));
+
+    // A few more frames for any write the answers started, then nothing on disk carries the token.
+    World::RunFrames(10);
+    EXPECT_TRUE(FilesContaining(root, token).empty());
+    EXPECT_TRUE(FilesContaining(root, "Bearer").empty());
+    for (const Log::Entry& entry : log.Entries()) {
+        EXPECT_EQ(entry.message.find(token), std::string::npos) << entry.message;
+    }
+}
+
+TEST_F(WiringTest, ExampleModeShowsTheFirstStepOfThePackagedChapter) {
+    ASSERT_NO_FATAL_FAILURE(StartGame({.example = true}));
+    ASSERT_TRUE(RunUntil([&] { return wiring->JoinAnswered(); }));
+    ASSERT_TRUE(wiring->LoggedIn());
+
+    Story::StoryPlayer* player = Story::StoryPlayer::Instance();
+    ASSERT_NE(player, nullptr);
+    // The launcher signs in itself, waits three seconds after that answer, then hands the chapter over.
+    ASSERT_TRUE(RunUntil([&] { return player->Parser() != nullptr; }));
+    World::RunFor(2);
+    EXPECT_EQ(player->Parser()->GetCurrentState().bubbleType, Story::StoryViewState::BubbleType::Narrative);
+    auto* chat = dynamic_cast<Story::ChatStoryView*>(player->currentStoryView.Get());
+    ASSERT_NE(chat, nullptr);
+    EXPECT_TRUE(player->GetSceneObject().ActiveInHierarchy());
+    EXPECT_FALSE(chat->Messages().empty());
+}
+
+}  // namespace
+}  // namespace Orvanta::Desktop
