@@ -21,6 +21,7 @@
 #include "json/Log.h"
 #include "story_views/chat/ChatStoryView.h"
 #include "story_views/player/StoryPlayer.h"
+#include "story_views/title/ChapterTitleCanvas.h"
 
 namespace Orvanta::Desktop {
 namespace {
@@ -129,6 +130,23 @@ TEST_F(WiringTest, ExampleModeShowsTheFirstStepOfThePackagedChapter) {
     ASSERT_NE(chat, nullptr);
     EXPECT_TRUE(player->GetSceneObject().ActiveInHierarchy());
     EXPECT_FALSE(chat->Messages().empty());
+}
+
+TEST_F(WiringTest, StoryModeOpensTheChapterTitleThenPlaysTheFetchedChapter) {
+    ASSERT_NO_FATAL_FAILURE(StartGame({.storyId = 1}));
+    ASSERT_TRUE(RunUntil([&] { return wiring->JoinAnswered(); }));
+    ASSERT_TRUE(wiring->LoggedIn());
+    Story::ChapterTitleCanvas* title = Story::ChapterTitleCanvas::Instance();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->currentGameId, 1);
+
+    // The chapter arrives, its pictures download from the server, then the player takes the screen's place.
+    Story::StoryPlayer* player = Story::StoryPlayer::Instance();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(RunUntil(
+        [&] { return player->Parser() != nullptr && player->GetSceneObject().ActiveInHierarchy(); }));
+    World::RunFor(2);
+    EXPECT_NE(dynamic_cast<Story::ChatStoryView*>(player->currentStoryView.Get()), nullptr);
 }
 
 }  // namespace
