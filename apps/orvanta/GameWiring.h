@@ -69,6 +69,8 @@ public:
     bool LoggedIn() const;
     bool DictionaryLoaded() const;
     GameData& Game();
+    // Whether the game asked to quit (the quit question answered yes, a full disk); the frame loop ends then.
+    bool QuitRequested() const;
     const std::filesystem::path& SettingsDir() const { return settingsDir_; }
     const std::filesystem::path& DataDir() const { return dataDirectory_; }
 
