@@ -356,24 +356,24 @@ void StoryPlayer::ProcessChoice(int64_t choice, int cost, const OnComplete& onCo
                 return;
             }
             player->choiceUnlockPending_ = false;
+            // The option's bubble took the price off the local balance before asking; whenever the pick
+            // is not made the server did not charge it, so the balance shown goes back to what it holds.
+            const auto giveBack = [&answerText, cost] {
+                Log::Error("Error at unlock choice: {}", answerText);
+                if (StoryAccount* account = Services().account) {
+                    account->SetBalance(CurrencyType::HARD, account->Balance(CurrencyType::HARD) + cost);
+                    ActionEvents::CurrencyAmountUpdated();
+                }
+            };
             try {
                 std::optional<Json::Value> answer = Json::Parse(answerText);
-                if (!answer || !answer->is_object()) {
-                    Log::Error("Error at unlock choice: {}", answerText);
-                    return;
-                }
-                if (HasErrorMessages(*answer)) {
-                    Log::Error("Error at unlock choice: {}", answerText);
-                    // The option's bubble took the price off the local balance before asking; the server
-                    // did not charge it, so the balance shown goes back to what the server holds.
-                    if (StoryAccount* account = Services().account) {
-                        account->SetBalance(CurrencyType::HARD, account->Balance(CurrencyType::HARD) + cost);
-                        ActionEvents::CurrencyAmountUpdated();
-                    }
+                if (!answer || !answer->is_object() || HasErrorMessages(*answer)) {
+                    giveBack();
                     return;
                 }
                 const Json::Value* payload = Json::Find(*answer, "payload");
                 if (payload == nullptr || payload->is_null()) {
+                    giveBack();
                     return;
                 }
                 player->ProcessChoiceAction(choice, onComplete);

@@ -251,6 +251,43 @@ TEST_F(StoryPlayerTest, PaidOptionGoesThroughTheServerAndIsDroppedOnAnErrorAnswe
     EXPECT_EQ(server.Of("save")[0].second, 0);
 }
 
+TEST_F(StoryPlayerTest, PaidOptionAnswerWithoutPayloadOrErrorsGivesThePriceBack) {
+    Start(Chapter("chat"));
+    TapUntil("Two");
+    Tap();
+    ASSERT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::ChoicesNormal);
+    const std::string savedBefore = *LocalSave();
+    // Each answer is neither a payload nor a list of error messages: the pick is not made.
+    for (const char* answer : {"<html><body>502 Bad Gateway</body></html>", "", "{}", "[1]",
+                               R"({"payload": null})", R"({"errors": {"messages": []}})"}) {
+        SCOPED_TRACE(answer);
+        server.calls.clear();
+        currencyEvents = 0;
+        account.hard = 0;  // 5 held, taken off by the option's bubble before it asks
+        Log::Capture log;
+        Current()->ProcessChoice(2, 5, "Paid");
+        ASSERT_EQ(server.calls.size(), 1U);
+        server.calls[0].answer(answer, 502);
+        World::RunFrames(2);
+        EXPECT_EQ(account.hard, 5);
+        EXPECT_EQ(currencyEvents, 1);
+        EXPECT_TRUE(log.Contains(Log::Level::Error, "Error at unlock choice: "));
+        EXPECT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::ChoicesNormal);
+        EXPECT_EQ(*LocalSave(), savedBefore);
+        EXPECT_TRUE(server.Of("save").empty());
+    }
+    // The pick can still be bought afterwards; an accepted answer gives nothing back.
+    server.calls.clear();
+    currencyEvents = 0;
+    account.hard = 0;
+    Current()->ProcessChoice(2, 5, "Paid");
+    ASSERT_EQ(server.calls.size(), 1U);
+    server.calls[0].answer(R"({"payload": {}})", 200);
+    World::RunFrames(2);
+    EXPECT_EQ(Text(), "Three");
+    EXPECT_EQ(account.hard, 0);
+}
+
 TEST_F(StoryPlayerTest, LateUnlockAnswerOfAClosedChapterIsDropped) {
     Start(Chapter("chat"));
     TapUntil("Two");
