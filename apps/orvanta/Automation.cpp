@@ -79,7 +79,8 @@ bool ParseAutomation(const std::string& text, const std::string& file, Automatio
         c.name = l.substr(0, space);
         c.argument = space == std::string::npos ? "" : Unquote(Trim(l.substr(space)));
         auto fail = [&](const std::string& why) {
-            error = file + ":" + std::to_string(line) + ": " + why;
+            error = file;
+            error.append(":").append(std::to_string(line)).append(": ").append(why);
             return false;
         };
         if (c.name == "wait") {

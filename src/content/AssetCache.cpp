@@ -442,8 +442,9 @@ std::shared_ptr<Engine::Texture> AssetCache::LoadImage(const std::string& key) {
             Log::Error("AssetCache: cannot read the packaged picture {}", entry.fileName);
             return nullptr;
         }
+        const std::string& data = *bytes;
         picture = Engine::Texture::FromBytes(
-            std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), key, &error);
+            std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), key, &error);
         if (!picture) {
             Log::Error("AssetCache: cannot decode the packaged picture {}: {}", entry.fileName, error);
         }

@@ -12,7 +12,7 @@ namespace {
 std::string Hex(const unsigned char* bytes, unsigned int length, HexCase letters) {
     const char* digits = letters == HexCase::Lower ? "0123456789abcdef" : "0123456789ABCDEF";
     std::string out;
-    out.reserve(length * 2);
+    out.reserve(static_cast<size_t>(length) * 2);
     for (unsigned int i = 0; i < length; ++i) {
         out.push_back(digits[bytes[i] >> 4]);
         out.push_back(digits[bytes[i] & 0x0f]);

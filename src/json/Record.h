@@ -204,12 +204,11 @@ std::optional<T> ReadText(std::string_view text, std::string* error = nullptr) {
 
 template <class T>
 Ordered Write(const T& value) {
-    if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
+    if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T> || std::is_same_v<T, std::string> ||
+                  std::is_same_v<T, Value> || std::is_same_v<T, Ordered>) {
         return Ordered(value);
     } else if constexpr (std::is_enum_v<T>) {
         return Ordered(static_cast<std::underlying_type_t<T>>(value));
-    } else if constexpr (std::is_same_v<T, Value> || std::is_same_v<T, Ordered>) {
-        return Ordered(value);
     } else if constexpr (IsOptional<T>::value) {
         return value ? Write(*value) : Ordered(nullptr);
     } else if constexpr (IsVector<T>::value) {

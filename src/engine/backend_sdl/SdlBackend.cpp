@@ -1002,7 +1002,8 @@ bool SdlBackend::Decode(const uint8_t* bytes, size_t size, int& width, int& heig
     SDL_LockSurface(rgba);
     for (int y = 0; y < height; ++y) {
         std::memcpy(&pixels[static_cast<size_t>(y) * width],
-                    static_cast<uint8_t*>(rgba->pixels) + y * rgba->pitch, static_cast<size_t>(width) * 4);
+                    static_cast<uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch,
+                    static_cast<size_t>(width) * 4);
     }
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);

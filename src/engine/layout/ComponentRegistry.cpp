@@ -48,18 +48,21 @@ std::string ReadPadding(LayoutGroup& g, const LayoutJson& j) {
     return {};
 }
 
-const std::vector<std::pair<std::string, ChildAlignment>> ALIGNMENTS = {
-    {"UpperLeft", {0, 0}},     {"UpperCenter", {0.5f, 0}},     {"UpperRight", {1, 0}},
-    {"MiddleLeft", {0, 0.5f}}, {"MiddleCenter", {0.5f, 0.5f}}, {"MiddleRight", {1, 0.5f}},
-    {"LowerLeft", {0, 1}},     {"LowerCenter", {0.5f, 1}},     {"LowerRight", {1, 1}},
-};
+const std::vector<std::pair<std::string, ChildAlignment>>& Alignments() {
+    static const std::vector<std::pair<std::string, ChildAlignment>> alignments = {
+        {"UpperLeft", {0, 0}},     {"UpperCenter", {0.5f, 0}},     {"UpperRight", {1, 0}},
+        {"MiddleLeft", {0, 0.5f}}, {"MiddleCenter", {0.5f, 0.5f}}, {"MiddleRight", {1, 0.5f}},
+        {"LowerLeft", {0, 1}},     {"LowerCenter", {0.5f, 1}},     {"LowerRight", {1, 1}},
+    };
+    return alignments;
+}
 
 template <class T>
 void DefineGroup(ComponentDefinition<T> d) {
     d.Custom("padding", [](Component& c, const LayoutJson& j,
                            PropertyContext&) { return ReadPadding(static_cast<LayoutGroup&>(c), j); })
         .Field("spacing", &LayoutGroup::spacing)
-        .Enum("childAlignment", &LayoutGroup::childAlignment, ALIGNMENTS)
+        .Enum("childAlignment", &LayoutGroup::childAlignment, Alignments())
         .Field("controlChildWidth", &LayoutGroup::controlChildWidth)
         .Field("controlChildHeight", &LayoutGroup::controlChildHeight)
         .Field("childForceExpandWidth", &LayoutGroup::childForceExpandWidth)

@@ -74,7 +74,7 @@ public:
                 Fail(where + "references missing element '" + ref.path + "'");
             }
             if (std::string error = ref.bind(target); !error.empty()) {
-                Fail(where + "'" + ref.path + "' " + error);
+                Fail(where.append("'").append(ref.path).append("' ").append(error));
             }
         }
         return built;
@@ -305,12 +305,15 @@ private:
         for (auto p = props.begin(); p != props.end(); ++p) {
             auto setter = type->properties.find(p.key());
             if (setter == type->properties.end()) {
-                Fail("element '" + where + "': " + typeName + " has no property '" + p.key() + "'");
+                std::string message = "element '";
+                message.append(where).append("': ").append(typeName).append(" has no property '");
+                Fail(message.append(p.key()).append("'"));
             }
             context.property = p.key();
             if (std::string error = setter->second(*component, *p, context); !error.empty()) {
-                Fail("element '" + where + "': " + typeName + "." + p.key() + " " + error + ", got " +
-                     p->dump());
+                std::string message = "element '";
+                message.append(where).append("': ").append(typeName).append(".").append(p.key());
+                Fail(message.append(" ").append(error).append(", got ").append(p->dump()));
             }
         }
     }

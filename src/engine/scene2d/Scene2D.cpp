@@ -236,10 +236,10 @@ std::shared_ptr<Texture> ComposeTextures(int width, int height, const std::vecto
     height = std::max(height, 0);
     std::vector<float> acc(static_cast<size_t>(width) * height * 4);
     for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-        acc[i * 4 + 0] = background.r / 255.0f;
-        acc[i * 4 + 1] = background.g / 255.0f;
-        acc[i * 4 + 2] = background.b / 255.0f;
-        acc[i * 4 + 3] = background.a / 255.0f;
+        acc[i * 4 + 0] = static_cast<float>(background.r) / 255.0f;
+        acc[i * 4 + 1] = static_cast<float>(background.g) / 255.0f;
+        acc[i * 4 + 2] = static_cast<float>(background.b) / 255.0f;
+        acc[i * 4 + 3] = static_cast<float>(background.a) / 255.0f;
     }
     for (const TextureLayer& layer : layers) {
         if (!layer.texture) {
@@ -257,16 +257,16 @@ std::shared_ptr<Texture> ComposeTextures(int width, int height, const std::vecto
                     continue;
                 }
                 Pixel s = t.At(tx, ty);
-                float sa = s.a / 255.0f * layer.opacity * layer.tint.a;
+                float sa = static_cast<float>(s.a) / 255.0f * layer.opacity * layer.tint.a;
                 if (sa <= 0) {
                     continue;
                 }
                 float* d = &acc[(static_cast<size_t>(y) * width + x) * 4];
                 float da = d[3];
                 float oa = sa + da * (1 - sa);
-                float sr = s.r / 255.0f * layer.tint.r;
-                float sg = s.g / 255.0f * layer.tint.g;
-                float sb = s.b / 255.0f * layer.tint.b;
+                float sr = static_cast<float>(s.r) / 255.0f * layer.tint.r;
+                float sg = static_cast<float>(s.g) / 255.0f * layer.tint.g;
+                float sb = static_cast<float>(s.b) / 255.0f * layer.tint.b;
                 if (oa > 0) {
                     d[0] = (sr * sa + d[0] * da * (1 - sa)) / oa;
                     d[1] = (sg * sa + d[1] * da * (1 - sa)) / oa;
