@@ -31,6 +31,7 @@ endfunction()
 function(orvanta_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE orvanta_options ${T_LIBS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${T_LABELS}"
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

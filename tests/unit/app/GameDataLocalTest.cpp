@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "TestFolder.h"
+#include "support/TempFolder.h"
 #include "app/AssetStore.h"
 #include "app/GameDataLocal.h"
 #include "platform/DataFolder.h"
@@ -30,7 +30,7 @@ public:
 
 class GameDataLocalTest : public ::testing::Test {
 protected:
-    Testing::TestFolder folder;
+    Testing::TempFolder folder;
     Platform::DataFolder data{folder.Path()};
     FakeAssets assets;
 };

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestFolder.h"
+#include "support/TempFolder.h"
 #include "app/ActionEvents.h"
 #include "app/GameData.h"
 #include "json/Log.h"
@@ -22,7 +22,7 @@ protected:
                              .restartStartUp = [this] { ++restarts; }});
     }
 
-    Testing::TestFolder folder;
+    Testing::TempFolder folder;
     Platform::Settings settings{folder.Path() / "settings"};
     Platform::DataFolder data{folder.Path() / "data"};
     std::vector<std::string> reports;

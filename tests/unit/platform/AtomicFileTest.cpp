@@ -7,7 +7,7 @@
 #include <random>
 #include <thread>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "json/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/DataFolder.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/DataFolder.h"
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <regex>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "json/Log.h"
 #include "platform/Device.h"
 

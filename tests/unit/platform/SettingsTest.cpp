@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "json/Json.h"
 #include "json/Log.h"
 #include "platform/DataFolder.h"

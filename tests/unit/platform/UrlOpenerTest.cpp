@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "json/Log.h"
 #include "platform/Haptics.h"
 #include "platform/System.h"

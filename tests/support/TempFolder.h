@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-namespace Orvanta::Platform::Testing {
+namespace Orvanta::Testing {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-platform-XXXXXX").string();
+    explicit TempFolder(const std::string& prefix = "orvanta") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempFolder() {
@@ -27,4 +27,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace Orvanta::Platform::Testing
+}  // namespace Orvanta::Testing
