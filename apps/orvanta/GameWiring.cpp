@@ -135,6 +135,10 @@ GameData& GameWiring::Game() {
     return *parts_->game;
 }
 
+bool GameWiring::QuitRequested() const {
+    return parts_->quit.Requested();
+}
+
 bool GameWiring::Start(std::string& error) {
     if (options_.dataDir.empty()) {
         error = "no data folder given";
