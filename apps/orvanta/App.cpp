@@ -126,11 +126,12 @@ bool App::Start(std::string& error) {
             }
             auto bytes = ReadFile(path);
             std::string why;
-            auto texture =
-                bytes ? Texture::FromBytes(
-                            std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), name,
-                            &why)
-                      : nullptr;
+            std::shared_ptr<Texture> texture;
+            if (bytes) {
+                const std::string& data = *bytes;
+                texture = Texture::FromBytes(
+                    std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), name, &why);
+            }
             if (!texture) {
                 Log::Warning("Picture \"{}\" cannot be read: {}", path.string(), why);
             }
@@ -148,7 +149,8 @@ bool App::Start(std::string& error) {
     for (auto& [name, step] : steps_) {
         std::string why;
         if (!step(*this, why)) {
-            error = name + ": " + why;
+            error = name;
+            error.append(": ").append(why);
             return false;
         }
     }

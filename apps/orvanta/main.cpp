@@ -1,13 +1,36 @@
-// The desktop game. Flags: see App::AddOptions.
+// The desktop game. Flags: see App::AddOptions and GameWiring::AddOptions.
 #include <CLI/CLI.hpp>
+#include <memory>
 
 #include "App.h"
+#include "GameWiring.h"
+#include "engine/World.h"
+#include "engine/backend_sdl/SdlBackend.h"
 
 int main(int argc, char** argv) {
-    Orvanta::Desktop::AppOptions options;
+    using namespace Orvanta::Desktop;
+    AppOptions options;
+    GameWiringOptions game;
     CLI::App cli{"Orvanta: chapter-based interactive stories"};
-    Orvanta::Desktop::App::AddOptions(cli, options);
+    App::AddOptions(cli, options);
+    GameWiring::AddOptions(cli, game);
     CLI11_PARSE(cli, argc, argv);
-    Orvanta::Desktop::App app(options);
-    return app.Run();
+    GameWiring::RegisterComponents();  // before the main layout loads
+    App app(options);
+    std::unique_ptr<GameWiring> wiring;
+    app.AddStartupStep("game", [&](App& a, std::string& error) {
+        game.dataDir = a.DataDir();
+        game.assetsDir = a.AssetsDir();
+        game.headless = a.Options().headless;
+        wiring = std::make_unique<GameWiring>(game);
+        Orvanta::Engine::World::AddPhaseHook(Orvanta::Engine::Phase::EndOfFrame, [&a, &wiring] {
+            if (wiring && wiring->QuitRequested() && a.Backend() != nullptr) {
+                a.Backend()->RequestQuit();
+            }
+        });
+        return wiring->Start(error);
+    });
+    const int code = app.Run();
+    wiring.reset();
+    return code;
 }
