@@ -5,6 +5,10 @@ target_compile_options(orvanta_options INTERFACE -Wall -Wextra -Wpedantic -Wnon-
                                                 -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(orvanta_options INTERFACE -Wshadow=local)
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 reports -Wrestrict inside libstdc++'s string concatenation at -O2 ("x" + std::string), wrongly.
+    target_compile_options(orvanta_options INTERFACE -Wno-restrict)
+  endif()
 else()
   target_compile_options(orvanta_options INTERFACE -Wshadow-uncaptured-local)
 endif()
