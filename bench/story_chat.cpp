@@ -2,7 +2,8 @@
 //   - resuming a chat chapter saved at its 1,001st line: the parser's replay, the 1,000 history messages
 //     and the saved step, up to the end of the first frame;
 //   - one tap inside a call plan reached after 1,000 messages: the parser's step, the plan's set-up of the
-//     view (which rebuilds the history) and the new step, up to the end of the frame.
+//     view (the history replay, which keeps the messages already on screen) and the new step, up to the end
+//     of the frame.
 
 #include <benchmark/benchmark.h>
 

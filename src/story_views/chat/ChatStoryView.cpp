@@ -57,19 +57,69 @@ AbstractBubbleView* ChatStoryView::NewMessage(const Engine::SceneObject& templ) 
 }
 
 void ChatStoryView::InitHistory() {
-    CleanUp();
+    clearPending_ = false;
     StoryPlayer* player = storyPlayer.Get();
     if (player == nullptr) {
+        CleanUp();
         return;
     }
-    for (const StoryViewState& state : player->FetchHistory()) {
+    const std::vector<StoryViewState> history = player->FetchHistory();
+    const std::optional<size_t> keptUpTo = KeptUpTo(*player, history);
+    if (!keptUpTo) {
+        CleanUp();
+    }
+    shownChapter_ = player->ChapterSerial();
+    for (size_t i = keptUpTo.value_or(0); i < history.size(); ++i) {
+        const StoryViewState& state = history[i];
         if (const Engine::SceneObject* templ = GetTemplate(state.bubbleType)) {
             if (AbstractBubbleView* message = NewMessage(*templ)) {
+                shown_.push_back(state);
                 Engine::StartTask(message, message->Show(state), "ChatHistoryMessage");
             }
         }
     }
     ScrollToBottom();
+}
+
+std::optional<size_t> ChatStoryView::KeptUpTo(const StoryPlayer& player,
+                                              const std::vector<StoryViewState>& history) const {
+    const Engine::SceneObject* container = messagesContainer.Get();
+    if (container == nullptr || shown_.empty() || shownChapter_ != player.ChapterSerial() ||
+        container->ChildCount() != shown_.size()) {
+        return std::nullopt;
+    }
+    // Steps shown only by the fixed sub-views have no message; the others must match the messages in order.
+    size_t matched = 0;
+    size_t index = 0;
+    for (; index < history.size() && matched < shown_.size(); ++index) {
+        const StoryViewState& state = history[index];
+        if (GetTemplate(state.bubbleType) == nullptr) {
+            continue;
+        }
+        if (!(state == shown_[matched]) || container->Child(matched)->IsPendingDestroy()) {
+            return std::nullopt;
+        }
+        ++matched;
+    }
+    if (matched != shown_.size()) {
+        return std::nullopt;
+    }
+    return index;
+}
+
+void ChatStoryView::ClearMessages() {
+    if (clearPending_) {
+        return;
+    }
+    clearPending_ = true;
+    Engine::StartTask(this, ClearAtEndOfFrame(), "ChatClearMessages");
+}
+
+Engine::Task<void> ChatStoryView::ClearAtEndOfFrame() {
+    co_await Engine::EndOfFrame();
+    if (clearPending_) {
+        CleanUp();
+    }
 }
 
 void ChatStoryView::UpdateSubViews(const StoryViewState& state) {
@@ -85,6 +135,7 @@ Engine::Task<void> ChatStoryView::AppendMessage(StoryViewState state, uint64_t s
     const Engine::SceneObject* templ = GetTemplate(state.bubbleType);
     AbstractBubbleView* message = templ != nullptr ? NewMessage(*templ) : nullptr;
     if (message != nullptr) {
+        shown_.push_back(state);
         ScrollToBottom();
         co_await message->Show(state);
     }
@@ -180,6 +231,8 @@ void ChatStoryView::AddAsBubble(const std::string& text) {
 }
 
 void ChatStoryView::CleanUp() {
+    shown_.clear();
+    clearPending_ = false;
     Engine::SceneObject* container = messagesContainer.Get();
     if (container == nullptr) {
         return;
@@ -194,6 +247,9 @@ void ChatStoryView::CleanUp() {
 
 std::vector<AbstractBubbleView*> ChatStoryView::Messages() const {
     std::vector<AbstractBubbleView*> out;
+    if (clearPending_) {
+        return out;  // cleared as far as callers can tell
+    }
     if (Engine::SceneObject* container = messagesContainer.Get()) {
         for (size_t i = 0; i < container->ChildCount(); ++i) {
             Engine::SceneObject* child = container->Child(i);

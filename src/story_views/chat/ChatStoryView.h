@@ -1,8 +1,11 @@
 #pragma once
 // The chat presentation of a chapter (chat and SMS chapters, and the SMS plans of classic chapters): a
 // scrolling message history. Every line, narration and medium becomes a new message at the bottom and stays;
-// earlier messages are rebuilt from the player's history at every Init; the player's own answers appear as
-// "ME" messages. Its fixed sub-views are the top bar, the prompt and the choice bubbles.
+// earlier messages come from the player's history at every Init; the player's own answers appear as "ME"
+// messages. When Init runs again in the same opening of a chapter (each step of a call plan sets the view up
+// again) and the messages on screen show exactly the start of the history, they are kept and only the rest is
+// added: the same messages in the same order, without rebuilding and laying out the whole history. Its fixed
+// sub-views are the top bar, the prompt and the choice bubbles.
 //
 // After an answer the parser has already moved on: the answer is shown as a message and the next tap only
 // shows the step the parser reached (`extraTapRequired`), so the story never advances twice.
@@ -11,6 +14,7 @@
 // with such a step never sticks.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +63,8 @@ public:
     void ProcessInventory(int64_t choice) override;
     void ProcessWear(const std::string& assetJson) override;
     void OnGamePlayClosed() override;
-    void ClearMessages() override { CleanUp(); }
+    // Clears the history at the end of this frame unless Init, called before then, finds it still valid.
+    void ClearMessages() override;
 
     void InitHistory();
     void AddDummyBubbleMe(const std::string& text);
@@ -78,7 +83,17 @@ private:
     std::function<void()> Next();
     std::function<void()> AnswerShown(std::string text);
 
+    // When the messages on screen show the start of `history` in this opening of the chapter, they stay and
+    // this is where the rest of the history begins; otherwise (none) the history is built anew.
+    std::optional<size_t> KeptUpTo(const StoryPlayer& player,
+                                   const std::vector<StoryViewState>& history) const;
+    Engine::Task<void> ClearAtEndOfFrame();
+
     uint64_t step_ = 0;
+    // What each message of the container showed, oldest first, and the chapter opening they belong to.
+    std::vector<StoryViewState> shown_;
+    uint64_t shownChapter_ = 0;
+    bool clearPending_ = false;
 };
 
 // The contact's picture, name and subtitle above the history, with the back and menu buttons.

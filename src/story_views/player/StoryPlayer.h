@@ -84,6 +84,8 @@ public:
     // Whether a chapter is between Init and its close.
     bool IsChapterOpen() const { return chapterOpen_; }
     StoryParser* Parser() const { return parser.get(); }
+    // Changes at every Init and close: tells one opening of a chapter from the next.
+    uint64_t ChapterSerial() const { return chapterSerial_; }
 
     // --- interactions (story views) ---
     void ProcessTap(const OnComplete& onComplete);

@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "ChatFixture.h"
 
 namespace Orvanta::Story::Testing {
@@ -216,6 +218,77 @@ TEST_F(ChatViewTest, ResumingAtStepFiveRebuildsTheEarlierMessagesThenShowsTheSav
     EXPECT_EQ(ParserText(), "Four");
     EXPECT_THAT(History(), ElementsAre("One", "Two", "Free", "Three", "Four"));
     EXPECT_TRUE(view->isTapable);
+}
+
+// Two lines, then a call plan of three lines: each step of the call sets the view up again.
+constexpr const char* CALL_CHAPTER = R"({
+  "scenario": {"sequences": [{"title": "Phone", "plans": [
+    {"dialogs": [{"type": "narrative", "display": [{"text": "One"}]},
+                 {"type": "actor", "name": "Max", "display": [{"text": "Two"}]}]},
+    {"mode": "call", "dialogs": [{"type": "actor", "name": "Max", "display": [{"text": "Call 1"}]},
+                                 {"type": "actor", "name": "Max", "display": [{"text": "Call 2"}]},
+                                 {"type": "actor", "name": "Max", "display": [{"text": "Call 3"}]}]}]}]},
+  "infos": {"userData": {"game_id": 12,
+    "chapters": [{"chapter_slug": "ch-1", "sequence_num": 1, "plan_num": 1, "dialog_num": 0}],
+    "choices": [], "inputs": {}}},
+  "chapter": {"id": 345, "slug": "ch-1", "mode": "chat"},
+  "assets": {"backgrounds": []}
+})";
+
+std::vector<Engine::Handle<AbstractBubbleView>> Handles(const std::vector<AbstractBubbleView*>& messages) {
+    return {messages.begin(), messages.end()};
+}
+
+TEST_F(ChatViewTest, ACallPlanStepKeepsTheEarlierMessagesAndANewOpeningOrChangedHistoryRebuilds) {
+    Start(CALL_CHAPTER);
+    World::RunFrames(45);
+    Tap();
+    Tap();
+    ASSERT_EQ(ParserText(), "Call 1");
+    const std::vector<AbstractBubbleView*> before = view->Messages();
+    ASSERT_EQ(before.size(), 3u);
+
+    // A step inside the call: the same objects stay, one message is added.
+    Tap();
+    EXPECT_THAT(History(), ElementsAre("One", "Two", "Call 1", "Call 2"));
+    std::vector<AbstractBubbleView*> after = view->Messages();
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+    EXPECT_TRUE(view->isTapable);
+
+    // The history on screen no longer matches (a message went away): built anew, nothing lost or doubled.
+    World::DestroyImmediate(&after[1]->GetSceneObject());
+    const auto survivors = Handles(view->Messages());
+    Tap();
+    EXPECT_THAT(History(), ElementsAre("One", "Two", "Call 1", "Call 2", "Call 3"));
+    for (const auto& old : survivors) {
+        EXPECT_EQ(old.Get(), nullptr);
+    }
+
+    // The same chapter opened again: its history is built anew although it shows the same lines.
+    const auto previous = Handles(view->Messages());
+    Start(CALL_CHAPTER);
+    World::RunFrames(45);
+    EXPECT_THAT(History(), ElementsAre("One"));
+    for (const auto& old : previous) {
+        EXPECT_EQ(old.Get(), nullptr);
+    }
+}
+
+TEST_F(ChatViewTest, LeavingAnSmsPlanForTheClassicViewClearsTheMessages) {
+    std::string text = CALL_CHAPTER;
+    text.replace(text.find(R"({"dialogs")"), 1, R"({"mode": "sms", )");
+    text.replace(text.find(R"("mode": "call", )"), std::string(R"("mode": "call", )").size(), "");
+    text.replace(text.find(R"("mode": "chat")"), std::string(R"("mode": "chat")").size(),
+                 R"("mode": "classic")");
+    Start(text);
+    World::RunFrames(45);
+    Tap();
+    ASSERT_THAT(History(), ElementsAre("One", "Two"));
+    Tap();
+    ASSERT_EQ(ParserText(), "Call 1");
+    EXPECT_TRUE(History().empty());
+    EXPECT_EQ(view->messagesContainer->ChildCount(), 0u);
 }
 
 }  // namespace
