@@ -127,6 +127,10 @@ void ChatStoryView::UpdateSubViews(const StoryViewState& state) {
     StartUpdate(state, [this, step](const StoryViewState& shown) {
         if (GetTemplate(shown.bubbleType) != nullptr) {
             Engine::StartTask(this, AppendMessage(shown, step), "ChatMessage");
+        } else if (IsEffectWithoutBubble(shown.bubbleType) && step == step_) {
+            // A vibration or shake step that no effect bubble of this view plays would wait for a tap that
+            // is never accepted; the player taps on past it instead.
+            isTapable = true;
         }
     });
 }
@@ -144,6 +148,19 @@ Engine::Task<void> ChatStoryView::AppendMessage(StoryViewState state, uint64_t s
     }
     ScrollToBottom();
     isTapable = true;
+}
+
+bool ChatStoryView::IsEffectWithoutBubble(BubbleType bubbleType) const {
+    if (bubbleType != BubbleType::Vibrations && bubbleType != BubbleType::Shaking) {
+        return false;
+    }
+    for (AbstractSubView* subView : SubViews()) {
+        auto* bubble = dynamic_cast<AbstractBubbleView*>(subView);
+        if (bubble != nullptr && bubble->BubbleType() == bubbleType) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void ChatStoryView::ScrollToBottom() {

@@ -80,6 +80,8 @@ private:
     AbstractBubbleView* NewMessage(const Engine::SceneObject& templ);
     Engine::Task<void> AppendMessage(StoryViewState state, uint64_t step);
     void ScrollToBottom();
+    // A vibration or shake step that no effect bubble among the sub-views plays.
+    bool IsEffectWithoutBubble(StoryViewState::BubbleType bubbleType) const;
     std::function<void()> Next();
     std::function<void()> AnswerShown(std::string text);
 

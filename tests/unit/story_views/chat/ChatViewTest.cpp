@@ -291,5 +291,25 @@ TEST_F(ChatViewTest, LeavingAnSmsPlanForTheClassicViewClearsTheMessages) {
     EXPECT_EQ(view->messagesContainer->ChildCount(), 0u);
 }
 
+TEST_F(ChatViewTest, AVibrationStepWithoutAnEffectBubbleIsTappedPast) {
+    Start(R"({
+      "scenario": {"sequences": [{"title": "Harbor", "plans": [{"mode": "call", "dialogs": [
+        {"type": "media", "media": {"type": "unknown", "name": "vibrate",
+          "params": {"milliseconds": [400, 200]}}, "display": [{"text": "Buzz"}]},
+        {"type": "narrative", "display": [{"text": "After"}]}]}]}]},
+      "infos": {"userData": {"game_id": 12,
+        "chapters": [{"chapter_slug": "ch-1", "sequence_num": 1, "plan_num": 1, "dialog_num": 0}],
+        "choices": [], "inputs": {}}},
+      "chapter": {"id": 345, "slug": "ch-1", "mode": "chat"},
+      "assets": {"backgrounds": []}
+    })");
+    World::RunFrames(45);
+    ASSERT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::Vibrations);
+    EXPECT_TRUE(view->isTapable) << "no effect bubble plays the step, so a tap must move on";
+    Tap();
+    EXPECT_EQ(ParserText(), "After");
+    EXPECT_THAT(History(), ElementsAre("After"));
+}
+
 }  // namespace
 }  // namespace Orvanta::Story::Testing
