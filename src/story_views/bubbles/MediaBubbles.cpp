@@ -109,6 +109,10 @@ void ChatMessageImage::Init() {
             picture->spriteName = spPixeledName;
         }
     }
+    if (Engine::Text* caption = txtCaption.Get()) {
+        caption->SetText("");
+        caption->GetSceneObject().SetActive(false);
+    }
     BindUnlockButton();
     GetSceneObject().SetActive(false);
     Bubble::Group(*this);
@@ -116,6 +120,11 @@ void ChatMessageImage::Init() {
 
 Engine::Task<void> ChatMessageImage::Show(const StoryViewState& state) {
     ShowPicture(state);
+    if (Engine::Text* caption = txtCaption.Get()) {
+        const std::string text = Bubble::TextOf(state.bubbleText);
+        caption->SetText(text);
+        caption->GetSceneObject().SetActive(!text.empty());
+    }
     if (price > 0) {
         if (const StoryPlayer* player = Bubble::FindPlayer(*this)) {
             gameId = player->GetGameId();

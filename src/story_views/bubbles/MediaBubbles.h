@@ -6,7 +6,8 @@
 // A locked picture (price above 0) shows its preview and a badge with the price; a tap on the badge asks the
 // story player to unlock it, and once the server has accepted, the full picture replaces the preview and the
 // badge goes. A second tap while an unlock is under way does nothing (the player keeps one unlock per
-// medium in flight). A chat picture remembers its chapter, so it can be unlocked from the history later.
+// medium in flight). A chat picture remembers its chapter, so it can be unlocked from the history later, and
+// shows the step's text as its caption under the picture.
 
 #include <memory>
 #include <string>
@@ -56,8 +57,15 @@ public:
     // The pixelated placeholder shown until the picture arrives (set in the layout).
     std::shared_ptr<Engine::Sprite> spPixeled;
     std::string spPixeledName;  // the placeholder's texture name when set from a layout
+    // The caption under the picture (may be unset): the step's text, hidden when the step has none.
+    Engine::Handle<Engine::Text> txtCaption;
     int gameId = 0;
     int chapterId = 0;
+
+    void VisitReferences(Engine::ReferenceVisitor& visit) override {
+        CollectionImageView::VisitReferences(visit);
+        visit(txtCaption);
+    }
 
     void Init() override;
     Engine::Task<void> Show(const StoryViewState& state) override;

@@ -86,6 +86,7 @@ void RegisterChatComponents() {
         .Ref("image", &CollectionImageView::image)
         .Ref("unlockMessage", &CollectionImageView::unlockMessage)
         .Ref("txtCost", &CollectionImageView::txtCost)
+        .Ref("txtCaption", &ChatMessageImage::txtCaption)
         .Field("spPixeled", &ChatMessageImage::spPixeledName);
     DefineBubble<CollectionVideoView>("CollectionVideoView");
     DefineBubble<CollectionAudioView>("CollectionAudioView");

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "ChatFixture.h"
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/layout/LayoutLoader.h"
@@ -21,16 +23,20 @@ protected:
         RegisterChatComponents();
         Engine::LayoutLoader::SetAssetsRoot(ORVANTA_TEST_ASSETS_DIR);
     }
+    // The story player with the packaged chat layout as its chat view.
+    ChatStoryView* LoadChatView() {
+        MakePlayer();
+        World::DestroyImmediate(&chat->GetSceneObject());
+        chat = nullptr;
+        Engine::LayoutLoadResult loaded =
+            Engine::LayoutLoader::LoadFile("layouts/story/chat_view.json", &player->GetSceneObject());
+        EXPECT_TRUE(loaded) << loaded.error;
+        return loaded ? loaded.root->GetComponent<ChatStoryView>() : nullptr;
+    }
 };
 
 TEST_F(ChatLayoutsTest, TheChatLayoutBindsItsPartsAndShowsMessages) {
-    MakePlayer();
-    World::DestroyImmediate(&chat->GetSceneObject());
-    chat = nullptr;
-    Engine::LayoutLoadResult loaded =
-        Engine::LayoutLoader::LoadFile("layouts/story/chat_view.json", &player->GetSceneObject());
-    ASSERT_TRUE(loaded) << loaded.error;
-    auto* chatView = loaded.root->GetComponent<ChatStoryView>();
+    ChatStoryView* chatView = LoadChatView();
     ASSERT_NE(chatView, nullptr);
     for (SceneObject* templ :
          {chatView->meTemplate.Get(), chatView->othersTemplate.Get(), chatView->narrativeTemplate.Get(),
@@ -55,6 +61,82 @@ TEST_F(ChatLayoutsTest, TheChatLayoutBindsItsPartsAndShowsMessages) {
     World::RunFrames(45);
     ASSERT_EQ(chatView->Messages().size(), 2u);
     EXPECT_NE(dynamic_cast<ChatMessageOthers*>(chatView->Messages()[1]), nullptr);
+}
+
+TEST_F(ChatLayoutsTest, APictureMessageHugsItsPictureWithTheCaptionUnderItAndItsBadgeUntilUnlocked) {
+    ChatStoryView* chatView = LoadChatView();
+    ASSERT_NE(chatView, nullptr);
+    Start(R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [
+        {"type": "narrative", "display": [{"text": "It rains."}]}]}]}]},
+      "infos": {"userData": {"game_id": 1, "chapters": [], "choices": [], "inputs": {}}},
+      "chapter": {"id": 2, "mode": "chat"}, "assets": {"backgrounds": []}})");
+    World::RunFrames(45);
+    SceneObject* copy = World::Instantiate(*chatView->imageTemplate.Get(), chatView->messagesContainer.Get());
+    auto* message = copy->GetComponent<ChatMessageImage>();
+    ASSERT_NE(message->txtCaption.Get(), nullptr);
+    message->SetParentView(chatView);
+    message->Init();
+    // The placeholder the layout names is a packaged picture.
+    ASSERT_FALSE(message->spPixeledName.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(ORVANTA_TEST_ASSETS_DIR) /
+                                                 (message->spPixeledName + ".png")))
+        << message->spPixeledName;
+    EXPECT_EQ(message->image->spriteName, message->spPixeledName);
+
+    StoryViewState media;
+    media.bubbleType = BubbleType::CollectionImage;
+    media.bubbleText = "A torn notebook page.";
+    media.collectionFile = "preview.png";
+    media.collectionToken = "tok";
+    media.collectionPrice = 15;
+    Engine::StartTask(message, message->Show(media));
+    World::RunFrames(31);
+    // A landscape picture: the plate is as tall as its padding, the picture and the caption, no more.
+    message->image->GetComponent<Engine::AspectRatioFitter>()->aspectRatio = 2;
+    for (int i = 0; i < 3; ++i) {
+        Engine::LayoutRebuilder::Rebuild();
+    }
+    Engine::Text* caption = message->txtCaption.Get();
+    EXPECT_EQ(caption->GetText(), "A torn notebook page.");
+    EXPECT_TRUE(caption->GetSceneObject().ActiveSelf());
+    const Engine::Vec2 plate = copy->GetComponent<Engine::RectTransform>()->Size();
+    const Engine::Vec2 picture = message->image->GetComponent<Engine::RectTransform>()->Size();
+    const float captionHeight = caption->GetComponent<Engine::RectTransform>()->Size().y;
+    const auto* group = copy->GetComponent<Engine::VerticalLayoutGroup>();
+    EXPECT_NEAR(picture.y, picture.x / 2, 0.5f);
+    EXPECT_GT(captionHeight, 0);
+    EXPECT_NEAR(plate.y,
+                group->padding.top + picture.y + group->spacing + captionHeight + group->padding.bottom,
+                0.5f);
+    const Engine::Rect pictureRect = message->image->GetComponent<Engine::RectTransform>()->CanvasRect();
+    const Engine::Rect captionRect = caption->GetComponent<Engine::RectTransform>()->CanvasRect();
+    EXPECT_LE(captionRect.Top(), pictureRect.y + 0.5f) << "the caption is under the picture";
+
+    // The price badge sits over the preview while the picture is locked, and goes once it is unlocked.
+    SceneObject* badge = message->unlockMessage.Get();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->IsChildOf(&message->image->GetSceneObject()));
+    EXPECT_TRUE(badge->ActiveSelf());
+    EXPECT_NE(badge->GetComponent<Engine::Button>(), nullptr);
+    EXPECT_EQ(message->txtCost->GetText(), "15");
+    account.hard = 15;
+    badge->GetComponent<Engine::Button>()->Press();
+    ASSERT_EQ(server.Of("media").size(), 1u);
+    server.Of("media")[0].answer(R"({"payload": {"file": "full.png", "user": {"hard_currency": 0}}})", 200);
+    EXPECT_FALSE(badge->ActiveSelf());
+
+    // A picture step without a text has no caption line.
+    SceneObject* second =
+        World::Instantiate(*chatView->imageTemplate.Get(), chatView->messagesContainer.Get());
+    auto* bare = second->GetComponent<ChatMessageImage>();
+    bare->SetParentView(chatView);
+    bare->Init();
+    media.bubbleText.reset();
+    media.collectionPrice = 0;
+    Engine::StartTask(bare, bare->Show(media));
+    World::RunFrames(31);
+    EXPECT_FALSE(bare->txtCaption->GetSceneObject().ActiveSelf());
+    EXPECT_FALSE(bare->unlockMessage->ActiveSelf());
 }
 
 TEST_F(ChatLayoutsTest, TheChapterTitleLayoutBindsItsParts) {
