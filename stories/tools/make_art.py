@@ -451,11 +451,32 @@ def lantern_motif(c):
     c.rect(160, 310, 200, 320, rgba("#6B3F5E"))
 
 
-def photo(path, draw, w=300, h=220):
+def photo(path, draw, w=300, h=220, preview=None):
+    """The picture at `path`; with `preview`, also its locked preview: the same picture pixelated into
+    coarse blocks and dimmed, so the shapes show but nothing in it can be read."""
     c = Canvas(w, h)
     c.rounded(0, 0, w - 1, h - 1, 10, rgba("#F8F4EC"))
     draw(c)
     c.save(path)
+    if preview:
+        pixelate(c, 20, 0.55).save(preview)
+
+
+def pixelate(src, block, light):
+    """A copy of `src` in `block`-sized squares of their average colour, scaled by `light`; alpha kept."""
+    c = Canvas(src.w, src.h)
+    p, q = src.px, c.px
+    for by in range(0, src.h, block):
+        for bx in range(0, src.w, block):
+            cells = [((y * src.w + x) * 4) for y in range(by, min(by + block, src.h))
+                     for x in range(bx, min(bx + block, src.w))]
+            covered = [i for i in cells if p[i + 3] > 0]
+            weight = sum(p[i + 3] for i in covered) or 1
+            mean = [sum(p[i + k] * p[i + 3] for i in covered) / weight * light for k in range(3)]
+            for i in cells:
+                q[i:i + 3] = bytes(int(v + 0.5) for v in mean)
+                q[i + 3] = p[i + 3]
+    return c
 
 
 def note_photo(c):
@@ -563,8 +584,8 @@ def main():
     c.circle(64, 50, 22, rgba("#9A9AAA"))
     c.ellipse(64, 108, 38, 28, rgba("#9A9AAA"))
     c.save(os.path.join(s1, "unknown_thumb.png"))
-    photo(os.path.join(s1, "theo_note.png"), note_photo)
-    photo(os.path.join(s1, "lamp_photo.png"), lamp_photo)
+    photo(os.path.join(s1, "theo_note.png"), note_photo, preview=os.path.join(s1, "theo_note_preview.png"))
+    photo(os.path.join(s1, "lamp_photo.png"), lamp_photo, preview=os.path.join(s1, "lamp_photo_preview.png"))
     photo(os.path.join(s1, "sunrise.png"), sunrise_photo)
     cover(os.path.join(s1, "cover.png"), ("#0B1030", "#5A3A7A"), signal_motif)
     c = Canvas(160, 160)
