@@ -10,6 +10,9 @@ namespace Orvanta::DevServer {
 
 namespace {
 
+// The media parameter holding a locked picture's full address; known to the server only.
+constexpr std::string_view kUnlockedFile = "unlocked_file";
+
 Ordered ReadJsonFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -104,6 +107,7 @@ void ResolveScript(Ordered& scenario, const std::string& base) {
                 if (auto* media = Json::Find(dialog, "media")) {
                     if (auto* params = Json::Find(*media, "params")) {
                         MakeAbsolute(*params, "file", base);
+                        MakeAbsolute(*params, kUnlockedFile, base);
                     }
                 }
                 if (auto* display = Json::Find(dialog, "display");
@@ -155,6 +159,35 @@ int ElementPrice(const Ordered& element) {
         }
     }
     return price;
+}
+
+namespace {
+
+// Takes the price off a display element, keeping its other actions.
+void RemovePurchases(Ordered& element) {
+    auto* actions = Json::Find(element, "onclick");
+    if (actions == nullptr || !actions->is_array()) {
+        return;
+    }
+    Ordered kept = Ordered::array();
+    for (auto& action : *actions) {
+        if (Json::ReadTextOr(action, "action") != "purchase") {
+            kept.push_back(std::move(action));
+        }
+    }
+    *actions = std::move(kept);
+}
+
+}  // namespace
+
+std::string MediaUnlockKey(int storyId, const std::string& token) {
+    return std::to_string(storyId) + ":" + token;
+}
+
+std::string ChoiceUnlockKey(int storyId, const std::string& slug, int64_t sequence, int64_t plan,
+                            int64_t choice) {
+    return std::to_string(storyId) + ":" + slug + ":" + std::to_string(sequence) + ":" +
+           std::to_string(plan) + ":" + std::to_string(choice);
 }
 
 void Content::Load(const std::filesystem::path& root, const std::string& contentUrl) {
@@ -282,7 +315,8 @@ std::optional<PaidMedia> Content::FindMedia(const Story& story, const Chapter& c
         if (found || params == nullptr || token.empty() || Json::ReadTextOr(*params, "token") != token) {
             return;
         }
-        PaidMedia paid{story.id, chapter.id, Json::ReadTextOr(*params, "file"), 0};
+        std::string file = Json::ReadTextOr(*params, kUnlockedFile);
+        PaidMedia paid{story.id, chapter.id, file.empty() ? Json::ReadTextOr(*params, "file") : file, 0};
         if (const auto* display = Json::Find(dialog, "display");
             display != nullptr && display->is_array() && !display->empty()) {
             paid.price = ElementPrice(display->front());
@@ -290,6 +324,50 @@ std::optional<PaidMedia> Content::FindMedia(const Story& story, const Chapter& c
         found = paid;
     });
     return found;
+}
+
+Ordered Content::ServedScenario(const Story& story, const Chapter& chapter,
+                                const std::set<std::string>& unlockedMedia,
+                                const std::set<std::string>& unlockedChoices) const {
+    Ordered scenario = chapter.scenario;
+    auto& sequences = scenario["sequences"];
+    for (size_t s = 0; s < sequences.size(); ++s) {
+        auto& plans = sequences[s]["plans"];
+        for (size_t p = 0; p < plans.size(); ++p) {
+            for (auto& dialog : plans[p]["dialogs"]) {
+                auto* display = Json::Find(dialog, "display");
+                const bool hasDisplay = display != nullptr && display->is_array() && !display->empty();
+                auto* media = Json::Find(dialog, "media");
+                if (auto* params = media ? Json::Find(*media, "params") : nullptr;
+                    params != nullptr && params->is_object()) {
+                    const std::string token = Json::ReadTextOr(*params, "token");
+                    const std::string full = Json::ReadTextOr(*params, kUnlockedFile);
+                    params->erase(std::string(kUnlockedFile));
+                    if (!token.empty() && unlockedMedia.contains(MediaUnlockKey(story.id, token))) {
+                        if (!full.empty()) {
+                            (*params)["file"] = full;
+                        }
+                        if (hasDisplay) {
+                            RemovePurchases(display->front());
+                        }
+                    }
+                }
+                // Answers as UnlockChoice finds them: a step of two or more elements, item picks aside.
+                if (!hasDisplay || display->size() < 2) {
+                    continue;
+                }
+                for (auto& element : *display) {
+                    if (Json::ReadTextOr(element, "type") != "inventory" && Json::Find(element, "choice") &&
+                        unlockedChoices.contains(ChoiceUnlockKey(
+                            story.id, chapter.slug, static_cast<int64_t>(s + 1), static_cast<int64_t>(p + 1),
+                            Json::ReadInt64(element, "choice")))) {
+                        RemovePurchases(element);
+                    }
+                }
+            }
+        }
+    }
+    return scenario;
 }
 
 std::optional<WearPiece> Content::FindWearPiece(const Story& story, const Chapter* chapter, int itemId,

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,8 @@ public:
 
     // Price (sum of "purchase" values) of the answer option `choice` in sequence/plan of `chapter`.
     std::optional<int> ChoicePrice(const Chapter& chapter, int sequence, int plan, int choice) const;
-    // The media step carrying `token` in the given chapter.
+    // The media step carrying `token` in the given chapter; its file is the full picture ("unlocked_file"
+    // when the step names one, its "file" otherwise).
     std::optional<PaidMedia> FindMedia(const Story& story, const Chapter& chapter,
                                        const std::string& token) const;
     // A wardrobe piece offered in any chapter of `story` (`chapter` given: only there).
@@ -68,6 +70,14 @@ public:
                                            const std::string& variant = {}) const;
     // Address of an "objects" entry's picture for `variant` (fallback "default"), absent when no such entry.
     std::optional<std::string> ObjectPicture(const Story& story, int id, const std::string& variant) const;
+
+    // The chapter's script as one player is served it. A locked medium names its full picture only in
+    // the server-only "unlocked_file", which is never served; for media whose key is in `unlockedMedia`
+    // the full picture is served as "file" and the price is dropped, as it is for paid answers whose key
+    // is in `unlockedChoices` (keys as MediaUnlockKey and ChoiceUnlockKey build them).
+    Ordered ServedScenario(const Story& story, const Chapter& chapter,
+                           const std::set<std::string>& unlockedMedia,
+                           const std::set<std::string>& unlockedChoices) const;
 
     const std::filesystem::path& Root() const { return root_; }
 
@@ -78,5 +88,10 @@ private:
 
 // Sum of the "value" parameters of the "purchase" actions of a display element.
 int ElementPrice(const Ordered& element);
+
+// What a player's unlock of a medium and of a paid answer is recorded under.
+std::string MediaUnlockKey(int storyId, const std::string& token);
+std::string ChoiceUnlockKey(int storyId, const std::string& slug, int64_t sequence, int64_t plan,
+                            int64_t choice);
 
 }  // namespace Orvanta::DevServer

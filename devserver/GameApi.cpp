@@ -520,7 +520,9 @@ Ordered GameApi::StoryDocument(const Player& player, const Story& story, const P
             character.erase("base");
         }
     }
-    Ordered document{{"scenario", chapter.scenario},
+    Ordered scenario = content_.ServedScenario(story, chapter, players_.Unlocks(player.id, "media"),
+                                               players_.Unlocks(player.id, "choice"));
+    Ordered document{{"scenario", std::move(scenario)},
                      {"infos",
                       {{"userData",
                         {{"game_id", story.id},
@@ -716,8 +718,7 @@ Reply GameApi::UnlockChoice(Call& call) {
     if (!price) {
         Fail(404, "CHOICE_NOT_FOUND", "There is no such answer in this chapter");
     }
-    std::string key = std::to_string(story.id) + ":" + chapter.slug + ":" + std::to_string(sequence) + ":" +
-                      std::to_string(plan) + ":" + std::to_string(choice);
+    std::string key = ChoiceUnlockKey(story.id, chapter.slug, sequence, plan, choice);
     Player player = *call.player;
     bool charged = false;
     if (!players_.HasUnlock(player.id, "choice", key)) {
@@ -741,7 +742,7 @@ Reply GameApi::UnlockMedia(Call& call) {
     if (!media) {
         Fail(404, "MEDIA_NOT_FOUND", "There is no such picture in this chapter");
     }
-    std::string key = std::to_string(story.id) + ":" + token;
+    std::string key = MediaUnlockKey(story.id, token);
     Player player = *call.player;
     bool charged = false;
     if (!players_.HasUnlock(player.id, "media", key)) {

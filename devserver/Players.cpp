@@ -372,6 +372,16 @@ void Players::SetWorn(int64_t playerId, int storyId, const std::string& target, 
         {playerId, static_cast<int64_t>(storyId), target, layers.dump()});
 }
 
+std::set<std::string> Players::Unlocks(int64_t playerId, const std::string& kind) {
+    auto statement = db_.Prepare("SELECT key FROM unlocks WHERE player_id = ?1 AND kind = ?2");
+    statement.Bind(1, playerId).Bind(2, kind);
+    std::set<std::string> out;
+    while (statement.Step()) {
+        out.insert(statement.Text(0));
+    }
+    return out;
+}
+
 std::vector<std::pair<std::string, Ordered>> Players::Worn(int64_t playerId, int storyId) {
     auto statement = db_.Prepare("SELECT target, layers FROM worn WHERE player_id = ?1 AND story_id = ?2");
     statement.Bind(1, playerId).Bind(2, static_cast<int64_t>(storyId));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,8 @@ public:
 
     bool HasUnlock(int64_t playerId, const std::string& kind, const std::string& key);
     void AddUnlock(int64_t playerId, const std::string& kind, const std::string& key);
+    // Every key of `kind` the player has unlocked.
+    std::set<std::string> Unlocks(int64_t playerId, const std::string& kind);
 
     void SetWorn(int64_t playerId, int storyId, const std::string& target, const Ordered& layers);
     // target -> layers, for one story

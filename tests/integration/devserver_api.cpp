@@ -7,6 +7,7 @@
 
 #include <regex>
 
+#include "devserver/Content.h"
 #include "devserver_fixture.h"
 
 namespace Orvanta::DevServer::Testing {
@@ -332,6 +333,72 @@ TEST_F(DevServerApi, PaidChoicesAndPicturesAreChargedOnce) {
     EXPECT_EQ(short_.FirstErrorCode(), "NOT_ENOUGH_HARD_CURRENCY");
     SetBalance(0, 3);
     EXPECT_EQ(Hard(Send("PUT", "story/2/chapters/201/unlock/choice", cake, token)), 0);
+}
+
+// The SMS plan of story 1, chapter 1: the locked notebook picture and the two answers after it.
+struct SmsPlan {
+    Ordered picture;  // the media step
+    Ordered answers;  // the display elements of the answer step
+};
+
+SmsPlan FindSmsPlan(const Ordered& document) {
+    const Ordered& dialogs = document["scenario"]["sequences"][1]["plans"][0]["dialogs"];
+    return {dialogs[1], dialogs[4]["display"]};
+}
+
+TEST_F(DevServerApi, ALockedPictureAndABoughtAnswerAreServedAsThePlayerOwnsThem) {
+    const std::string token = Join();  // 5 diamonds to start with
+    const std::string images = server_->RootUrl() + "content/01-signal-at-midnight/images/";
+    auto play = [&](const std::string& who) {
+        Answer answer = Send("PUT", "story/1/play", "", who);
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        // The full picture's address is the server's own until it is bought.
+        EXPECT_EQ(answer.body.find("unlocked_file"), std::string::npos);
+        return FindSmsPlan(answer.Payload());
+    };
+
+    SmsPlan locked = play(token);
+    EXPECT_EQ(locked.picture["media"]["params"]["token"], "theo-note");
+    EXPECT_EQ(locked.picture["media"]["params"]["file"], images + "theo_note_preview.png");
+    EXPECT_EQ(ElementPrice(locked.picture["display"][0]), 3);
+    EXPECT_EQ(ElementPrice(locked.answers[0]), 2);
+    EXPECT_EQ(ElementPrice(locked.answers[1]), 0);
+
+    Answer media = Send("PUT", "story/1/chapters/101/unlock/media", Ordered{{"token", "theo-note"}}, token);
+    ASSERT_EQ(media.status, 200) << media.body;
+    EXPECT_EQ(Hard(media), 2);
+    EXPECT_EQ(media.Payload()["file"], images + "theo_note.png");
+    EXPECT_EQ(client_->Get("/content/01-signal-at-midnight/images/theo_note.png")->status, 200);
+
+    // Served again (a resumed chapter): the full picture without a price; the answer is still for sale.
+    SmsPlan unlocked = play(token);
+    EXPECT_EQ(unlocked.picture["media"]["params"]["file"], images + "theo_note.png");
+    EXPECT_EQ(unlocked.picture["media"]["params"]["token"], "theo-note");
+    EXPECT_EQ(ElementPrice(unlocked.picture["display"][0]), 0);
+    EXPECT_EQ(unlocked.picture["display"][0]["text"], locked.picture["display"][0]["text"]);
+    EXPECT_EQ(ElementPrice(unlocked.answers[0]), 2);
+
+    const Ordered answer{
+        {"chapter", "wrong-number"}, {"sequence", 2}, {"plan", 1}, {"choice", 1}, {"price", 2}};
+    Answer bought = Send("PUT", "story/1/chapters/101/unlock/choice", answer, token);
+    ASSERT_EQ(bought.status, 200) << bought.body;
+    EXPECT_EQ(Hard(bought), 0);
+
+    // The bought answer is free from then on, its other actions kept; after a chapter restart too.
+    for (const Ordered& doc :
+         {play(token).answers,
+          FindSmsPlan(Send("PUT", "story/1/chapters/101/restart", "", token).Payload()).answers}) {
+        EXPECT_EQ(ElementPrice(doc[0]), 0);
+        Ordered expected = locked.answers[0];
+        expected["onclick"].erase(expected["onclick"].begin());  // the purchase
+        EXPECT_EQ(doc[0], expected);
+        EXPECT_EQ(doc[1], locked.answers[1]);
+    }
+
+    // Another player still sees both locked.
+    SmsPlan other = play(Join("device-2"));
+    EXPECT_EQ(other.picture, locked.picture);
+    EXPECT_EQ(other.answers, locked.answers);
 }
 
 TEST_F(DevServerApi, TheWardrobeSellsPiecesAndDressesTheCharacters) {
