@@ -1,6 +1,9 @@
 #include "GameWiring.h"
 
 #include <CLI/CLI.hpp>
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <system_error>
 
 #include "app/ActionEvents.h"
@@ -13,6 +16,7 @@
 #include "engine/World.h"
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/layout/LayoutLoader.h"
+#include "engine/render/Texture.h"
 #include "json/Log.h"
 #include "platform/DataFolder.h"
 #include "platform/Device.h"
@@ -291,6 +295,37 @@ void GameWiring::FillServices() {
             });
     };
 
+    // Covers shipped with the game: a picture file of that name under the assets folder. Most stories have
+    // none, so a missing file is not worth a warning.
+    Story::ChapterTitleCanvas::Connections().builtInCover =
+        [assets = options_.assetsDir](const std::string& path) -> std::shared_ptr<Engine::Sprite> {
+        for (const char* extension : {".png", ".jpg", ".jpeg"}) {
+            const std::filesystem::path file = assets / (path + extension);
+            std::error_code ignored;
+            if (!std::filesystem::is_regular_file(file, ignored)) {
+                continue;
+            }
+            std::ifstream in(file, std::ios::binary);
+            const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            std::string why = "cannot read the file";
+            std::shared_ptr<Engine::Sprite> cover;
+            if (in.good() || in.eof()) {
+                cover = Engine::Sprite::FromBytes(
+                    std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), {0.5F, 0.5F},
+                    100.0F, &why);
+            }
+            if (!cover) {
+                Log::Warning("@@@ Built-in cover \"{}\" cannot be read: {}", file.string(), why);
+            }
+            return cover;
+        }
+        return nullptr;
+    };
+    // No advertising network on the desktop: the switch is only logged.
+    Story::ChapterTitleCanvas::Connections().showBanner = [](bool shown) {
+        Log::Info("@@@ Banner advert {}", shown ? "shown" : "hidden");
+    };
+
     UI::Services().quitApplication = [quit = &p.quit] {
         Log::Info("@@@ Quit requested");
         quit->Request();
@@ -341,7 +376,8 @@ void GameWiring::Join() {
     AppData::InputParams join{.udid = parts_->device->UniqueIdentifier(),
                               .language_id = 1,
                               .platform = Api::RestApi::GetPlatform(),
-                              .gameId = "",
+                              // the story asked for on the command line becomes the featured one
+                              .gameId = options_.storyId ? std::to_string(*options_.storyId) : "",
                               .adjust_id = "",
                               .app_version = Platform::AppFacts{}.version};
     Log::Info("@@@ Signing in at {}", Api::RestApi::PostAPI_Auth());
@@ -395,8 +431,19 @@ void GameWiring::ShowFirstScreen() {
         }
         title->player = Story::StoryPlayer::Instance();
         Log::Info("@@@ Opening story {}", *options_.storyId);
-        UI::BackStackManager::Instance().PushScene(title, true,
-                                                   {std::to_string(*options_.storyId), "", "0", ""});
+        // As the home page's read control does: the featured story's titles, chapter and cover, when the
+        // sign-in answer names this story as the featured one.
+        std::vector<std::string> parameters{std::to_string(*options_.storyId), "", "0", ""};
+        const GameData& game = *parts_->game;
+        if (game.appData && game.appData->screens && game.appData->screens->default_ &&
+            game.appData->screens->default_->story &&
+            game.appData->screens->default_->story->id == *options_.storyId) {
+            const AppData::ScreenWidgetItem& home = *game.appData->screens->default_->story;
+            parameters = {std::to_string(home.id), home.title.value_or(""), std::to_string(home.chapter_id),
+                          home.chapter.value_or("")};
+            title->PreloadCoverImage(home.cover.value_or(home.image.value_or("")));
+        }
+        UI::BackStackManager::Instance().PushScene(title, true, parameters);
     }
 }
 
