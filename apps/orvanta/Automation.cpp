@@ -1,6 +1,8 @@
 #include "Automation.h"
 
+#include <charconv>
 #include <cmath>
+#include <iostream>
 #include <sstream>
 
 #include "engine/World.h"
@@ -58,7 +60,164 @@ bool VisibleText(const std::string& wanted) {
     return false;
 }
 
+// "Row[2]" -> name "Row", index 2; "Row" -> index 0 (the first). False for a malformed index.
+bool SplitSegment(std::string_view segment, std::string_view& name, int& index) {
+    name = segment;
+    index = 0;
+    if (segment.empty() || segment.back() != ']') {
+        return true;
+    }
+    size_t open = segment.rfind('[');
+    if (open == std::string_view::npos) {
+        return false;
+    }
+    std::string_view digits = segment.substr(open + 1, segment.size() - open - 2);
+    const char* end = digits.data() + digits.size();
+    auto [at, ec] = std::from_chars(digits.data(), end, index);
+    if (ec != std::errc() || at != end || index == 0) {
+        return false;
+    }
+    name = segment.substr(0, open);
+    return true;
+}
+
+// The children of `parent` (the roots when none) that are not being destroyed.
+std::vector<SceneObject*> LiveChildren(const SceneObject* parent) {
+    std::vector<SceneObject*> out;
+    const size_t count = parent != nullptr ? parent->ChildCount() : World::RootCount();
+    for (size_t i = 0; i < count; ++i) {
+        SceneObject* child = parent != nullptr ? parent->Child(i) : World::Root(i);
+        if (!child->IsPendingDestroy()) {
+            out.push_back(child);
+        }
+    }
+    return out;
+}
+
+std::string NamesOf(const std::vector<SceneObject*>& objects) {
+    std::string names;
+    for (const SceneObject* o : objects) {
+        if (names.find("'" + o->Name() + "'") != std::string::npos) {
+            continue;
+        }
+        names.append(names.empty() ? "" : ", ").append("'").append(o->Name()).append("'");
+    }
+    return names.empty() ? std::string("nothing") : names;
+}
+
+// Paths as FindElement reads them: an index only where siblings share the name.
+std::string SegmentOf(const SceneObject& object, const std::vector<SceneObject*>& siblings) {
+    int position = 0;
+    int count = 0;
+    for (const SceneObject* s : siblings) {
+        if (s->Name() == object.Name()) {
+            ++count;
+            if (s == &object) {
+                position = count;
+            }
+        }
+    }
+    return count > 1 ? object.Name() + "[" + std::to_string(position) + "]" : object.Name();
+}
+
+void ListBelow(SceneObject& object, const std::string& path, std::vector<std::string>& out) {
+    if (!object.ActiveSelf()) {
+        return;
+    }
+    std::string line = path;
+    if (auto* rt = object.GetComponent<RectTransform>()) {
+        Vec2 centre = Canvas::CanvasToScreen(rt->CanvasRect().Center());
+        float scale = Canvas::ScaleFactorFor(Screen::Width(), Screen::Height());
+        if (scale > 0) {
+            line.append("  @ ")
+                .append(std::to_string(static_cast<int>(std::lround(centre.x / scale))))
+                .append(" ")
+                .append(std::to_string(static_cast<int>(std::lround(centre.y / scale))));
+        }
+    }
+    if (const auto* text = object.GetComponent<Text>(); text != nullptr && !text->PlainText().empty()) {
+        std::string plain = text->PlainText();
+        if (plain.size() > 60) {
+            plain = plain.substr(0, 57) + "...";
+        }
+        line.append("  \"").append(plain).append("\"");
+    }
+    out.push_back(std::move(line));
+    const std::vector<SceneObject*> children = LiveChildren(&object);
+    for (SceneObject* child : children) {
+        ListBelow(*child, path + "/" + SegmentOf(*child, children), out);
+    }
+}
+
 }  // namespace
+
+SceneObject* FindElement(const std::string& path, std::string& why) {
+    std::string_view rest = path;
+    while (!rest.empty() && rest.front() == '/') {
+        rest.remove_prefix(1);
+    }
+    SceneObject* at = nullptr;
+    std::string walked;
+    bool first = true;
+    while (!rest.empty()) {
+        size_t slash = rest.find('/');
+        std::string_view segment = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        if (segment.empty() || segment == ".") {
+            continue;
+        }
+        std::string_view name;
+        int index = 0;
+        if (!SplitSegment(segment, name, index)) {
+            why = "\"" + std::string(segment) + "\" is not a name or a name with an index like Row[2]";
+            return nullptr;
+        }
+        const std::vector<SceneObject*> children = LiveChildren(at);
+        std::vector<SceneObject*> named;
+        for (SceneObject* child : children) {
+            if (child->Name() == name) {
+                named.push_back(child);
+            }
+        }
+        const int count = static_cast<int>(named.size());
+        const int position = index == 0 ? 1 : (index > 0 ? index : count + index + 1);
+        if (position < 1 || position > count) {
+            why = (first ? std::string("no root") : "'" + walked + "' has no child") + " '" +
+                  std::string(segment) + "'" +
+                  (count > 0 ? " (" + std::to_string(count) + " of that name)" : "") +
+                  "; there: " + NamesOf(children);
+            return nullptr;
+        }
+        at = named[static_cast<size_t>(position - 1)];
+        walked.append(walked.empty() ? "" : "/").append(segment);
+        first = false;
+    }
+    if (at == nullptr) {
+        why = "an empty path";
+    }
+    return at;
+}
+
+std::vector<std::string> ListElements(const std::string& under, std::string& why) {
+    std::vector<std::string> out;
+    LayoutRebuilder::Rebuild();
+    if (under.empty()) {
+        const std::vector<SceneObject*> roots = LiveChildren(nullptr);
+        for (SceneObject* root : roots) {
+            ListBelow(*root, SegmentOf(*root, roots), out);
+        }
+        return out;
+    }
+    SceneObject* start = FindElement(under, why);
+    if (start != nullptr) {
+        std::string path = under;
+        while (!path.empty() && path.front() == '/') {
+            path.erase(0, 1);
+        }
+        ListBelow(*start, path, out);
+    }
+    return out;
+}
 
 bool ParseAutomation(const std::string& text, const std::string& file, AutomationScript& script,
                      std::string& error) {
@@ -101,6 +260,8 @@ bool ParseAutomation(const std::string& text, const std::string& file, Automatio
             if (c.argument.empty()) {
                 return fail(c.name + " expects an argument");
             }
+        } else if (c.name == "list") {
+            // the path is optional
         } else if (c.name == "back" || c.name == "quit") {
             if (!c.argument.empty()) {
                 return fail(c.name + " takes no argument");
@@ -123,9 +284,10 @@ int RunAutomation(const AutomationScript& script, const AutomationHooks& hooks, 
         if (c.name == "wait") {
             World::RunFor(c.number);
         } else if (c.name == "tap") {
-            SceneObject* target = World::Find(c.argument);
+            std::string why;
+            SceneObject* target = FindElement(c.argument, why);
             if (!target) {
-                return fail("no element at this path");
+                return fail("no element at this path: " + why);
             }
             if (!target->ActiveInHierarchy()) {
                 return fail("the element is not active");
@@ -163,12 +325,26 @@ int RunAutomation(const AutomationScript& script, const AutomationHooks& hooks, 
                 return fail("no visible text contains it");
             }
         } else if (c.name == "expect-element") {
-            SceneObject* target = World::Find(c.argument);
+            std::string why;
+            SceneObject* target = FindElement(c.argument, why);
             if (!target) {
-                return fail("no element at this path");
+                return fail("no element at this path: " + why);
             }
             if (!target->ActiveInHierarchy()) {
                 return fail("the element exists but is not active");
+            }
+        } else if (c.name == "list") {
+            std::string why;
+            std::vector<std::string> lines = ListElements(c.argument, why);
+            if (!why.empty()) {
+                return fail("no element at this path: " + why);
+            }
+            for (const std::string& line : lines) {
+                if (hooks.print) {
+                    hooks.print(line);
+                } else {
+                    std::cout << line << "\n";
+                }
             }
         } else if (c.name == "screenshot") {
             std::string why;

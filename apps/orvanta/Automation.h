@@ -4,6 +4,8 @@
 //   wait SECONDS          let game time pass (fixed-step frames)
 //   tap PATH              tap the centre of the element at PATH ("Canvas/Panel/Ok"); fails when the element
 //                         is missing, inactive, or covered by another element at that point
+//   list [PATH]           print the paths of the active elements below PATH (all roots without one), with
+//                         their centres in reference units and their texts, to find the path to tap
 //   tap-at X Y            tap a point in reference units (1080×1920, from the top left)
 //   type TEXT             type TEXT into the focused input field
 //   back                  press the back key
@@ -13,11 +15,20 @@
 //   quit                  stop, successfully
 //
 // A command that fails stops the script with a message naming the file and the line.
+//
+// A path starts at a root element ("StoryPlayer-Canvas/Views/ChatView/Input/Field"). Where several children
+// share a name, "Name[N]" is the N-th of them (from 1) and "Name[-N]" the N-th from the end, so
+// ".../Choices/List/Row[2]" is the second option and ".../Content/Image[-1]" the newest picture message;
+// a bare name is the first.
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace Orvanta::Engine {
+class SceneObject;
+}
 
 namespace Orvanta::Desktop {
 
@@ -39,8 +50,17 @@ struct AutomationScript {
 bool ParseAutomation(const std::string& text, const std::string& file, AutomationScript& script,
                      std::string& error);
 
+// The element at `path` (see above), or none with `why` naming the first step that matched nothing and the
+// names found there.
+Engine::SceneObject* FindElement(const std::string& path, std::string& why);
+
+// One line per active element below `under` (every root when empty): its path in the form FindElement
+// takes, its centre in reference units when it is a UI element, and its text when it has one.
+std::vector<std::string> ListElements(const std::string& under, std::string& why);
+
 struct AutomationHooks {
     std::function<bool(const std::filesystem::path&, std::string&)> screenshot;
+    std::function<void(const std::string&)> print;  // where `list` writes; standard output when unset
 };
 
 // Runs the script on the world's fixed-step clock. Returns 0 on success (end or quit) and 1 on the first

@@ -2,8 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "Automation.h"
 #include "ChatFixture.h"
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/layout/LayoutLoader.h"
@@ -137,6 +139,67 @@ TEST_F(ChatLayoutsTest, APictureMessageHugsItsPictureWithTheCaptionUnderItAndIts
     World::RunFrames(31);
     EXPECT_FALSE(bare->txtCaption->GetSceneObject().ActiveSelf());
     EXPECT_FALSE(bare->unlockMessage->ActiveSelf());
+}
+
+// The element paths automation scripts tap in the chat screen: the prompt field, an option row, the unlock
+// badge of the newest picture message.
+TEST_F(ChatLayoutsTest, AutomationPathsReachThePromptTheOptionRowsAndThePictureBadge) {
+    ChatStoryView* chatView = LoadChatView();
+    ASSERT_NE(chatView, nullptr);
+    Start(R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [
+        {"type": "me", "display": [{"text": "Yes", "choice": 1}, {"text": "No", "choice": 2}]}]}]}]},
+      "infos": {"userData": {"game_id": 1, "chapters": [], "choices": [], "inputs": {}}},
+      "chapter": {"id": 2, "mode": "chat"}, "assets": {"backgrounds": []}})");
+    World::RunFrames(45);
+    const std::string root = "StoryPlayer/ChatView";
+    std::string why;
+    SceneObject* field = Desktop::FindElement(root + "/Input/Field", why);
+    ASSERT_NE(field, nullptr) << why;
+    EXPECT_NE(field->GetComponent<Engine::InputField>(), nullptr);
+
+    auto* bubble = Desktop::FindElement(root + "/Choices", why)->GetComponent<ChoicesBubbleView>();
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_EQ(bubble->Rows().size(), 2u);
+    struct Case {
+        const char* path;
+        size_t row;  // the option it names
+    };
+    for (const Case& c :
+         {Case{"/Choices/List/Row", 0}, Case{"/Choices/List/Row[1]", 0}, Case{"/Choices/List/Row[2]", 1},
+          Case{"/Choices/List/Row[-1]", 1}, Case{"/Choices/List/Row[-2]", 0}}) {
+        SceneObject* row = Desktop::FindElement(root + c.path, why);
+        ASSERT_NE(row, nullptr) << c.path << ": " << why;
+        EXPECT_EQ(row->GetComponent<ChoiceView>(), bubble->Rows()[c.row]) << c.path;
+    }
+    // A path that reaches nothing says where it stopped and what is there.
+    for (const char* wrong :
+         {"/Choices/List/Row[3]", "/Choices/List/Row[0]", "/Choices/List/Row[x]", "/Choices/Lists/Row"}) {
+        why.clear();
+        EXPECT_EQ(Desktop::FindElement(root + wrong, why), nullptr) << wrong;
+        EXPECT_FALSE(why.empty()) << wrong;
+    }
+    Desktop::FindElement(root + "/Choices/List/Row[3]", why);
+    EXPECT_THAT(why, ::testing::HasSubstr("2 of that name"));
+    Desktop::FindElement("Main/StoryPlayer/ChatView", why);
+    EXPECT_THAT(why, ::testing::HasSubstr("'StoryPlayer'")) << "the roots are named";
+
+    // Listing gives the same paths back.
+    std::vector<std::string> lines = Desktop::ListElements(root + "/Choices/List", why);
+    const auto listed = [&lines](const std::string& path) {
+        return std::any_of(lines.begin(), lines.end(), [&path](const std::string& line) {
+            return line.rfind(path + "  ", 0) == 0 || line == path;
+        });
+    };
+    EXPECT_TRUE(listed(root + "/Choices/List/Row[2]")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(listed(root + "/Choices/List/Row[2]/Text"));
+
+    SceneObject* copy = World::Instantiate(*chatView->imageTemplate.Get(), chatView->messagesContainer.Get());
+    auto* picture = copy->GetComponent<ChatMessageImage>();
+    picture->SetParentView(chatView);
+    picture->Init();
+    SceneObject* badge =
+        Desktop::FindElement(root + "/Messages/Viewport/Content/Image[-1]/Picture/Badge", why);
+    EXPECT_EQ(badge, picture->unlockMessage.Get()) << why;
 }
 
 TEST_F(ChatLayoutsTest, TheChapterTitleLayoutBindsItsParts) {
