@@ -448,9 +448,9 @@ void StoryPlayer::UnlockMedia(const std::string& token, int cost, int gameId, in
                 if (!answer || !answer->is_object()) {
                     return;
                 }
+                // Every answer carries "errors"; only messages in it are errors.
                 const Json::Value* payload = Json::Find(*answer, "payload");
-                const Json::Value* errors = Json::Find(*answer, "errors");
-                if (payload == nullptr || payload->is_null() || (errors != nullptr && !errors->is_null())) {
+                if (payload == nullptr || payload->is_null() || HasErrorMessages(*answer)) {
                     return;
                 }
                 UpdateUserFrom(*payload);

@@ -322,6 +322,13 @@ TEST_F(StoryPlayerTest, MediaUnlockNeedsTheHardBalanceAndHandsBackTheFile) {
     player->UnlockMedia("tok2", 0, 12, 345, [&](const std::string& f) { files.push_back(f); });
     server.Of("media")[1].answer(R"({"payload": {"file": "x"}, "errors": {"messages": ["no"]}})", 200);
     EXPECT_EQ(files.size(), 1U);
+
+    // The whole envelope as the server sends it on success: "errors" is there with no messages.
+    player->UnlockMedia("tok3", 0, 12, 345, [&](const std::string& f) { files.push_back(f); });
+    server.Of("media")[2].answer(
+        R"({"status": "success", "errors": {"messages": []}, "callbacks": [], "payload": {"file": "y"}})",
+        200);
+    EXPECT_THAT(files, ElementsAre("https://cdn.example/p.png", "y"));
 }
 
 TEST_F(StoryPlayerTest, WardrobeAnswerWithoutSuccessLeavesTheStep) {
