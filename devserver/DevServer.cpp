@@ -712,6 +712,8 @@ bool Server::Start(std::string* error) {
             }
             s.tempDir = pattern;
             db = s.tempDir / "players.sqlite";
+        } else if (db.has_parent_path()) {
+            std::filesystem::create_directories(db.parent_path());
         }
         s.players = std::make_unique<Players>(db);
         s.content.Load(o.content, s.rootUrl + "content/");

@@ -156,6 +156,8 @@ bool GameWiring::Start(std::string& error) {
         DevServer::Options serverOptions;
         serverOptions.content = ORVANTA_WIRING_STORIES_DIR;
         serverOptions.translations = ORVANTA_WIRING_DICTIONARIES_DIR;
+        // Accounts, progress and purchases outlive the game's run, as they do on a remote server.
+        serverOptions.db = options_.dataDir / "server" / "players.sqlite";
         parts_->server = std::make_unique<DevServer::Server>(serverOptions);
         std::string serverError;
         if (!parts_->server->Start(&serverError)) {

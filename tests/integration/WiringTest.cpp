@@ -115,6 +115,18 @@ TEST_F(WiringTest, SignsInLoadsTheDictionaryAndKeepsTheTokenOffTheDisk) {
     }
 }
 
+TEST_F(WiringTest, TheEmbeddedServerKeepsItsPlayersInTheDataFolder) {
+    ASSERT_NO_FATAL_FAILURE(StartGame({}));
+    ASSERT_TRUE(RunUntil([&] { return wiring->JoinAnswered(); }));
+    ASSERT_TRUE(wiring->LoggedIn());
+    // The next start on the same folder finds the same account, its progress and what it bought.
+    const std::filesystem::path db = root / "game" / "server" / "players.sqlite";
+    ASSERT_TRUE(std::filesystem::is_regular_file(db));
+    const std::string udid = wiring->Game().User->UDID.value_or("");
+    ASSERT_FALSE(udid.empty());
+    EXPECT_FALSE(FilesContaining(root / "game" / "server", udid).empty());
+}
+
 TEST_F(WiringTest, ExampleModeShowsTheFirstStepOfThePackagedChapter) {
     ASSERT_NO_FATAL_FAILURE(StartGame({.example = true}));
     ASSERT_TRUE(RunUntil([&] { return wiring->JoinAnswered(); }));
