@@ -95,6 +95,7 @@ void RegisterChatComponents() {
         .Ref("messagesScroll", &ChatStoryView::messagesScroll)
         .Ref("messagesContainer", &ChatStoryView::messagesContainer)
         .Ref("meTemplate", &ChatStoryView::meTemplate)
+        .Ref("meThoughtsTemplate", &ChatStoryView::meThoughtsTemplate)
         .Ref("othersTemplate", &ChatStoryView::othersTemplate)
         .Ref("narrativeTemplate", &ChatStoryView::narrativeTemplate)
         .Ref("imageTemplate", &ChatStoryView::imageTemplate)

@@ -3,8 +3,12 @@
 #include <utility>
 
 #include "content/Utils.h"
+#include "engine/Tween.h"
 #include "engine/World.h"
+#include "engine/scene2d/Scene2D.h"
+#include "engine/ui/Canvas.h"
 #include "json/Log.h"
+#include "story_views/effects/EffectBubbleViews.h"
 #include "story_views/player/StoryPlayer.h"
 #include "ui/UiServices.h"
 
@@ -22,8 +26,9 @@ void ChatStoryView::Init() {
 Engine::SceneObject* ChatStoryView::GetTemplate(BubbleType bubbleType) const {
     switch (bubbleType) {
         case BubbleType::Me:
-        case BubbleType::MeThoughts:
             return meTemplate.Get();
+        case BubbleType::MeThoughts:
+            return meThoughtsTemplate.Get() != nullptr ? meThoughtsTemplate.Get() : meTemplate.Get();
         case BubbleType::Narrative:
             return narrativeTemplate.Get();
         case BubbleType::Actor:
@@ -124,6 +129,7 @@ Engine::Task<void> ChatStoryView::ClearAtEndOfFrame() {
 
 void ChatStoryView::UpdateSubViews(const StoryViewState& state) {
     const uint64_t step = ++step_;
+    ShakeHistory(state);
     StartUpdate(state, [this, step](const StoryViewState& shown) {
         if (GetTemplate(shown.bubbleType) != nullptr) {
             Engine::StartTask(this, AppendMessage(shown, step), "ChatMessage");
@@ -140,8 +146,11 @@ Engine::Task<void> ChatStoryView::AppendMessage(StoryViewState state, uint64_t s
     AbstractBubbleView* message = templ != nullptr ? NewMessage(*templ) : nullptr;
     if (message != nullptr) {
         shown_.push_back(state);
+        // The message appears (at opacity 0) as its show starts, so the history scrolls to it while it fades
+        // in rather than once it has.
+        Engine::TaskHandle showing = Engine::StartTask(message, message->Show(state), "ChatMessageShow");
         ScrollToBottom();
-        co_await message->Show(state);
+        co_await showing;
     }
     if (step != step_) {
         co_return;  // a newer step took over meanwhile
@@ -161,6 +170,48 @@ bool ChatStoryView::IsEffectWithoutBubble(BubbleType bubbleType) const {
         }
     }
     return true;
+}
+
+namespace {
+
+// The camera's shake strength in canvas units, so the history moves as far as the stage would.
+float ShakeStrengthOnCanvas() {
+    constexpr float REFERENCE_UNITS_PER_SCENE_UNIT = 100;  // the reference height over the main camera's
+    const Engine::Camera2D* camera = Engine::Camera2D::Main();
+    const float scale = Engine::Canvas::ScaleFactorFor(Engine::Screen::Width(), Engine::Screen::Height());
+    const float pixelsPerUnit = camera != nullptr ? camera->PixelsPerUnit() : 0;
+    if (pixelsPerUnit <= 0 || scale <= 0) {
+        return ShakeBubbleView::SHAKE_STRENGTH * REFERENCE_UNITS_PER_SCENE_UNIT;
+    }
+    return ShakeBubbleView::SHAKE_STRENGTH * pixelsPerUnit / scale;
+}
+
+}  // namespace
+
+void ChatStoryView::ShakeHistory(const StoryViewState& state) {
+    if (state.bubbleType != BubbleType::Shaking || IsEffectWithoutBubble(BubbleType::Shaking) ||
+        !state.vibrations) {
+        return;
+    }
+    const double seconds = EffectBubbleView::EffectLength(*state.vibrations);
+    Engine::ScrollRect* scroll = messagesScroll.Get();
+    auto* area = scroll != nullptr ? scroll->GetComponent<Engine::RectTransform>() : nullptr;
+    if (area == nullptr || seconds <= 0) {
+        return;
+    }
+    // A shake still running ends at its start first, so the new one shakes around the resting place.
+    Engine::Tween::KillAll(area, Engine::Complete::Yes);
+    Engine::Handle<Engine::RectTransform> target(area);
+    Engine::Tween::Shake<Engine::Vec2>(
+        area,
+        [target] { return target.Get() != nullptr ? target.Get()->AnchoredPosition() : Engine::Vec2{}; },
+        [target](Engine::Vec2 position) {
+            if (Engine::RectTransform* rect = target.Get()) {
+                rect->SetAnchoredPosition(position);
+            }
+        },
+        seconds, ShakeStrengthOnCanvas(), ShakeBubbleView::SHAKE_VIBRATO, ShakeBubbleView::SHAKE_RANDOMNESS,
+        true);
 }
 
 void ChatStoryView::ScrollToBottom() {

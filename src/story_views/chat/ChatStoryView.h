@@ -12,6 +12,12 @@
 //
 // Item picks and outfit saves are handed to the story player as the classic view does, so a chat chapter
 // with such a step never sticks.
+//
+// A thought of the player's character is made from its own template when the layout gives one, so it reads
+// apart from what the character says; without one it uses the spoken line's template. During a shake step
+// the history shakes with the scene camera (the chat is drawn over the camera, so it would not move
+// otherwise), as strongly and as long; the shake bubble among the sub-views plays the vibration and moves
+// the story on.
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +40,7 @@ public:
     Engine::Handle<Engine::ScrollRect> messagesScroll;
     Engine::Handle<Engine::SceneObject> messagesContainer;
     Engine::Handle<Engine::SceneObject> meTemplate;
+    Engine::Handle<Engine::SceneObject> meThoughtsTemplate;  // may be unset: thoughts use meTemplate
     Engine::Handle<Engine::SceneObject> othersTemplate;
     Engine::Handle<Engine::SceneObject> narrativeTemplate;
     Engine::Handle<Engine::SceneObject> imageTemplate;
@@ -46,6 +53,7 @@ public:
         visit(messagesScroll);
         visit(messagesContainer);
         visit(meTemplate);
+        visit(meThoughtsTemplate);
         visit(othersTemplate);
         visit(narrativeTemplate);
         visit(imageTemplate);
@@ -82,6 +90,8 @@ private:
     void ScrollToBottom();
     // A vibration or shake step that no effect bubble among the sub-views plays.
     bool IsEffectWithoutBubble(StoryViewState::BubbleType bubbleType) const;
+    // Shakes the history for a shake step that a shake bubble of this view plays.
+    void ShakeHistory(const StoryViewState& state);
     std::function<void()> Next();
     std::function<void()> AnswerShown(std::string text);
 

@@ -14,6 +14,7 @@
 #include "story_views/bubbles/DialogueBubbles.h"
 #include "story_views/bubbles/MediaBubbles.h"
 #include "story_views/chat/ChatStoryView.h"
+#include "story_views/effects/EffectBubbleViews.h"
 
 namespace Orvanta::Story::Testing {
 
@@ -97,6 +98,7 @@ protected:
         SceneObject* templates = Child(root, "Templates");
         templates->SetActive(false);
         view->meTemplate = Message<ChatMessageMe>(templates, "Me");
+        view->meThoughtsTemplate = Message<ChatMessageMe>(templates, "MeThought");
         view->othersTemplate = Message<ChatMessageOthers>(templates, "Others");
         view->narrativeTemplate = Message<ChatMessageNarrative>(templates, "Narrative");
         SceneObject* image = Child(templates, "Image");
@@ -122,6 +124,14 @@ protected:
         input->inputField->placeholder = placeholder;
 
         choices = MakeChoices(root);
+    }
+
+    // The vibration and shake bubbles among the fixed sub-views (before the view's first Init).
+    void AddEffectBubbles() {
+        SceneObject* root = &view->GetSceneObject();
+        auto* vibrate = Child(root, "Vibrate")->AddComponent<VibrateBubbleView>();
+        vibrate->bubbleElement = Child(&vibrate->GetSceneObject(), "Cue");
+        Child(root, "Shake")->AddComponent<ShakeBubbleView>();
     }
 
     ChoicesBubbleView* MakeChoices(SceneObject* parent) {

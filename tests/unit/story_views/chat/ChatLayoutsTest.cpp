@@ -57,7 +57,22 @@ TEST_F(ChatLayoutsTest, TheChatLayoutBindsItsPartsAndShowsMessages) {
     for (AbstractSubView* sub : chatView->SubViews()) {
         orders.push_back(sub->SortOrder());
     }
-    EXPECT_THAT(orders, ::testing::ElementsAre(5, 30, 30));
+    // The top bar, the option sheet, the prompt, the vibration and the shake.
+    EXPECT_THAT(orders, ::testing::ElementsAre(5, 30, 30, 30, 30));
+    const std::vector<AbstractSubView*> subViews = chatView->SubViews();
+    for (BubbleType effect : {BubbleType::Vibrations, BubbleType::Shaking}) {
+        EXPECT_TRUE(std::any_of(subViews.begin(), subViews.end(), [effect](AbstractSubView* sub) {
+            auto* bubble = dynamic_cast<AbstractBubbleView*>(sub);
+            return bubble != nullptr && bubble->BubbleType() == effect;
+        })) << static_cast<int>(effect);
+    }
+    // A thought has a look of its own: another template, written in italics.
+    ASSERT_NE(chatView->meThoughtsTemplate.Get(), nullptr);
+    EXPECT_NE(chatView->meThoughtsTemplate.Get(), chatView->meTemplate.Get());
+    auto* thought = chatView->meThoughtsTemplate->GetComponent<ChatMessageMe>();
+    ASSERT_NE(thought, nullptr);
+    EXPECT_TRUE(thought->txtText->Italic());
+    EXPECT_FALSE(chatView->meTemplate->GetComponent<ChatMessageMe>()->txtText->Italic());
     ASSERT_EQ(chatView->Messages().size(), 1u);
     chatView->OnPointerClick(Engine::PointerEvent{});
     World::RunFrames(45);
@@ -139,6 +154,32 @@ TEST_F(ChatLayoutsTest, APictureMessageHugsItsPictureWithTheCaptionUnderItAndIts
     World::RunFrames(31);
     EXPECT_FALSE(bare->txtCaption->GetSceneObject().ActiveSelf());
     EXPECT_FALSE(bare->unlockMessage->ActiveSelf());
+}
+
+TEST_F(ChatLayoutsTest, TheHistoryScrollsToANewMessageWhileItFadesIn) {
+    ChatStoryView* chatView = LoadChatView();
+    ASSERT_NE(chatView, nullptr);
+    std::string dialogs;
+    for (int i = 1; i <= 14; ++i) {
+        dialogs += std::string(i > 1 ? "," : "") +
+                   R"({"type": "actor", "name": "Juno", "display": [{"text": "Line )" + std::to_string(i) +
+                   R"( is long enough to wrap onto a second line of the plate."}]})";
+    }
+    Start(R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [)" + dialogs + R"(]}]}]},
+      "infos": {"userData": {"game_id": 1, "chapters": [], "choices": [], "inputs": {}}},
+      "chapter": {"id": 2, "mode": "chat"}, "assets": {"backgrounds": []}})");
+    World::RunFrames(45);
+    Engine::ScrollRect* scroll = chatView->messagesScroll.Get();
+    for (int i = 2; i <= 14; ++i) {
+        chatView->OnPointerClick(Engine::PointerEvent{});
+        World::RunFrames(3);
+        AbstractBubbleView* newest = chatView->Messages().back();
+        ASSERT_LT(Engine::CanvasGroup::CombinedAlpha(newest->GetSceneObject()), 1.0f) << "still fading in";
+        Engine::LayoutRebuilder::Rebuild();
+        EXPECT_NEAR(scroll->Offset(), scroll->MaxOffset(), 1.0f) << "line " << i;
+        World::RunFrames(45);
+    }
+    EXPECT_GT(scroll->MaxOffset(), 0.0f) << "the history is taller than the screen";
 }
 
 // The element paths automation scripts tap in the chat screen: the prompt field, an option row, the unlock

@@ -37,6 +37,18 @@ std::string Chapter(const std::string& mode) {
     return text;
 }
 
+// A chat chapter of one plan with these dialogs (a JSON array's members), at its first step.
+std::string OnePlanChapter(const std::string& plan, const std::string& dialogs) {
+    return R"({"scenario": {"sequences": [{"title": "Harbor", "plans": [{)" + plan + R"("dialogs": [)" +
+           dialogs +
+           R"(]}]}]},
+      "infos": {"userData": {"game_id": 12,
+        "chapters": [{"chapter_slug": "ch-1", "sequence_num": 1, "plan_num": 1, "dialog_num": 0}],
+        "choices": [], "inputs": {}}},
+      "chapter": {"id": 345, "slug": "ch-1", "mode": "chat"},
+      "assets": {"backgrounds": []}})";
+}
+
 class ChatViewTest : public ChatTest {
 protected:
     void SetUp() override {
@@ -292,23 +304,95 @@ TEST_F(ChatViewTest, LeavingAnSmsPlanForTheClassicViewClearsTheMessages) {
 }
 
 TEST_F(ChatViewTest, AVibrationStepWithoutAnEffectBubbleIsTappedPast) {
-    Start(R"({
-      "scenario": {"sequences": [{"title": "Harbor", "plans": [{"mode": "call", "dialogs": [
+    Start(OnePlanChapter(R"("mode": "call", )", R"(
         {"type": "media", "media": {"type": "unknown", "name": "vibrate",
           "params": {"milliseconds": [400, 200]}}, "display": [{"text": "Buzz"}]},
-        {"type": "narrative", "display": [{"text": "After"}]}]}]}]},
-      "infos": {"userData": {"game_id": 12,
-        "chapters": [{"chapter_slug": "ch-1", "sequence_num": 1, "plan_num": 1, "dialog_num": 0}],
-        "choices": [], "inputs": {}}},
-      "chapter": {"id": 345, "slug": "ch-1", "mode": "chat"},
-      "assets": {"backgrounds": []}
-    })");
+        {"type": "narrative", "display": [{"text": "After"}]})"));
     World::RunFrames(45);
     ASSERT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::Vibrations);
     EXPECT_TRUE(view->isTapable) << "no effect bubble plays the step, so a tap must move on";
     Tap();
     EXPECT_EQ(ParserText(), "After");
     EXPECT_THAT(History(), ElementsAre("After"));
+}
+
+
+// One frame at a time until `done` holds (at most `seconds` of game time); the game time then.
+template <class Done>
+double RunUntil(Done done, double seconds) {
+    const double end = World::GetClock().Time() + seconds;
+    while (!done() && World::GetClock().Time() < end) {
+        World::RunFrames(1);
+    }
+    return World::GetClock().Time();
+}
+
+TEST_F(ChatViewTest, VibrationAndShakeStepsPlayTheirEffectsForTheirLengthAndMoveOnWithoutATap) {
+    AddEffectBubbles();
+    Start(OnePlanChapter("", R"(
+        {"type": "narrative", "display": [{"text": "Before"}]},
+        {"type": "media", "media": {"type": "unknown", "name": "vibrate", "params": {"milliseconds": [200, 300]}},
+         "display": [{"text": "Buzz"}]},
+        {"type": "media", "media": {"type": "unknown", "name": "shaking", "params": {"milliseconds": [500]}},
+         "display": [{"text": "Quake"}]},
+        {"type": "narrative", "display": [{"text": "After"}]})"));
+    World::RunFrames(45);
+    ASSERT_EQ(ParserText(), "Before");
+    auto* area = view->messagesScroll->GetComponent<Engine::RectTransform>();
+    const Engine::Vec2 rest = area->AnchoredPosition();
+    const double frame = World::GetClock().Step();
+    struct Case {
+        BubbleType type;
+        std::vector<int> pattern;
+        double seconds;
+        bool shakes;
+    };
+    // Tap to the vibration; each effect then hands the story on by itself.
+    view->OnPointerClick(Engine::PointerEvent{});
+    for (const Case& c : {Case{BubbleType::Vibrations, {0, 200, 100, 300}, 1.1, false},
+                          Case{BubbleType::Shaking, {0, 500}, 1.0, true}}) {
+        ASSERT_EQ(player->Parser()->GetCurrentState().bubbleType, c.type);
+        haptics.patterns.clear();
+        const double started = RunUntil([this] { return !haptics.patterns.empty(); }, 1);
+        ASSERT_EQ(haptics.patterns.size(), 1u);
+        EXPECT_EQ(haptics.patterns[0], c.pattern);
+        // Taps during the effect neither move the story on nor cut the effect short.
+        bool moved = false;
+        for (int i = 0; i < 3; ++i) {
+            World::RunFor(c.seconds / 4);
+            EXPECT_FALSE(view->isTapable);
+            view->OnPointerClick(Engine::PointerEvent{});
+            moved = moved || (area->AnchoredPosition().x != rest.x || area->AnchoredPosition().y != rest.y);
+        }
+        EXPECT_EQ(player->Parser()->GetCurrentState().bubbleType, c.type);
+        EXPECT_EQ(moved, c.shakes) << "only a shake moves the history";
+        const double ended =
+            RunUntil([this, &c] { return player->Parser()->GetCurrentState().bubbleType != c.type; }, 2);
+        EXPECT_NEAR(ended - started, c.seconds, 2 * frame);
+    }
+    EXPECT_EQ(ParserText(), "After");
+    World::RunFrames(45);
+    EXPECT_EQ(area->AnchoredPosition().x, rest.x);
+    EXPECT_EQ(area->AnchoredPosition().y, rest.y);
+    EXPECT_TRUE(view->isTapable);
+    EXPECT_THAT(History(), ElementsAre("Before", "After"));
+}
+
+TEST_F(ChatViewTest, AThoughtIsMadeFromItsOwnTemplateAndFallsBackToTheSpokenOne) {
+    Start(OnePlanChapter("", R"(
+        {"type": "me", "display": [{"text": "Hello"}]},
+        {"type": "me", "options": {"display": "thoughts"}, "display": [{"text": "Odd."}]})"));
+    World::RunFrames(45);
+    Tap();
+    ASSERT_THAT(History(), ElementsAre("Hello", "Odd."));
+    std::vector<std::string> made;
+    for (AbstractBubbleView* message : view->Messages()) {
+        made.push_back(message->GetSceneObject().Name());
+    }
+    EXPECT_THAT(made, ElementsAre("Me", "MeThought"));
+    EXPECT_EQ(view->GetTemplate(BubbleType::MeThoughts), view->meThoughtsTemplate.Get());
+    view->meThoughtsTemplate = nullptr;
+    EXPECT_EQ(view->GetTemplate(BubbleType::MeThoughts), view->meTemplate.Get());
 }
 
 }  // namespace
