@@ -1,6 +1,7 @@
 #include "engine/SceneObject.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/Component.h"
 #include "engine/WorldState.h"
@@ -15,8 +16,12 @@ std::vector<std::unique_ptr<SceneObject>>& Roots();
 SceneObject::SceneObject(std::string name, SceneObject* parent) : name_(std::move(name)), parent_(parent) {}
 
 SceneObject::~SceneObject() {
-    // Components first (they may still look at their object's children), then the subtree.
+    // Components first (they may still look at their object's children), then the subtree. A component
+    // being freed finds none of its siblings, never one already freed.
+    std::vector<std::unique_ptr<Component>> components = std::move(components_);
     components_.clear();
+    Reshape();
+    components.clear();
     children_.clear();
 }
 
@@ -152,6 +157,33 @@ SceneObject* SceneObject::Find(std::string_view path) {
     return at && !at->IsPendingDestroy() ? at : nullptr;
 }
 
+// Shapes are never freed: there are as many as distinct sequences of component types, a handful per kind of
+// object the game builds.
+const SceneObject::ComponentShape* SceneObject::ComponentShape::Empty() {
+    static const ComponentShape* empty = new ComponentShape();
+    return empty;
+}
+
+const SceneObject::ComponentShape* SceneObject::ComponentShape::With(const std::type_info& type) const {
+    for (const auto& [t, shape] : next_) {
+        if (*t == type) {
+            return shape;
+        }
+    }
+    auto* shape = new ComponentShape();
+    shape->size_ = size_ + 1;
+    next_.emplace_back(&type, shape);
+    return shape;
+}
+
+void SceneObject::Reshape() {
+    const ComponentShape* shape = ComponentShape::Empty();
+    for (const auto& c : components_) {
+        shape = shape->With(typeid(*c));
+    }
+    shape_ = shape;
+}
+
 Component* SceneObject::ComponentAt(size_t index) const {
     return index < components_.size() ? components_[index].get() : nullptr;
 }
@@ -164,6 +196,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.object_ = this;
     components_.push_back(std::move(component));
+    shape_ = shape_->With(typeid(c));
     if (IsPendingDestroy()) {
         WorldAccess::SetPendingDestroy(c);
         return;

@@ -14,9 +14,13 @@
 //
 // The tree may be changed from any callback: the world walks snapshots, never live child lists.
 
+#include <cassert>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/Object.h"
@@ -73,12 +77,28 @@ public:
     }
     template <class T>
     T* GetComponent() const {
-        for (const auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && IsUsable(*c)) {
+        const ComponentShape::Slot slot = shape_->Find<T>(*this);
+        if (slot.index == ComponentShape::NONE) {
+            return nullptr;
+        }
+        Component* first = components_[slot.index].get();
+        if (IsUsable(*first)) {
+            return static_cast<T*>(slot.convert(first));
+        }
+        // The first one is being destroyed: look further along.
+        for (size_t i = slot.index + 1; i < components_.size(); ++i) {
+            if (auto* t = dynamic_cast<T*>(components_[i].get()); t && IsUsable(*components_[i])) {
                 return t;
             }
         }
         return nullptr;
+    }
+    // The index of the first component that is a T (flagged for destruction or not, enabled or not), or
+    // ComponentCount() when there is none.
+    template <class T>
+    size_t FirstComponentIndex() const {
+        const size_t index = shape_->Find<T>(*this).index;
+        return index == ComponentShape::NONE ? components_.size() : index;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
@@ -168,12 +188,72 @@ private:
         return true;
     }
 
+    // Look-ups by type without a dynamic_cast each time. Objects whose components have the same dynamic
+    // types in the same order share one shape (every copy of a template, every bubble of a list); the shape
+    // remembers, for each type asked for, which component is the first one of that type. A component added
+    // or removed moves the object to another shape.
+    class ComponentShape {
+    public:
+        static constexpr size_t NONE = static_cast<size_t>(-1);
+        struct Slot {
+            const void* key = nullptr;
+            size_t index = NONE;  // the first component converting to the type, NONE: none does
+            void* (*convert)(Component*) = nullptr;
+        };
+
+        static const ComponentShape* Empty();
+        const ComponentShape* With(const std::type_info& type) const;
+
+        template <class T>
+        Slot Find(const SceneObject& object) const {
+            const void* key = &typeKey_<T>;
+            for (const Slot& slot : slots_) {
+                if (slot.key == key) {
+                    return slot;
+                }
+            }
+            // Asked for the first time in this shape: what holds for this object holds for all of it.
+            assert(object.components_.size() == size_);
+            Slot slot{key, NONE, &Convert<T>};
+            for (size_t i = 0; i < object.components_.size(); ++i) {
+                if (dynamic_cast<T*>(object.components_[i].get()) != nullptr) {
+                    slot.index = i;
+                    break;
+                }
+            }
+            slots_.push_back(slot);
+            return slot;
+        }
+
+    private:
+        ComponentShape() = default;
+        template <class T>
+        static inline const char typeKey_ = 0;
+        // Only called on a component whose dynamic type is known to convert to T.
+        template <class T>
+        static void* Convert(Component* component) {
+            using Plain = std::remove_const_t<T>;
+            if constexpr (requires(Component * c) { static_cast<Plain*>(c); }) {
+                return static_cast<Plain*>(component);
+            } else {
+                return const_cast<Plain*>(dynamic_cast<T*>(component));
+            }
+        }
+
+        size_t size_ = 0;
+        mutable std::vector<Slot> slots_;
+        mutable std::vector<std::pair<const std::type_info*, const ComponentShape*>> next_;
+    };
+    // The shape of the current components (after any change of `components_`).
+    void Reshape();
+
     std::string name_;
     std::string tag_;
     bool activeSelf_ = true;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    const ComponentShape* shape_ = ComponentShape::Empty();
 };
 
 }  // namespace Orvanta::Engine

@@ -163,6 +163,7 @@ struct WorldImpl {
                 if (it != list.end()) {
                     std::unique_ptr<Component> doomed = std::move(*it);
                     list.erase(it);
+                    c->object_->Reshape();
                 }
             }
             return;
@@ -210,6 +211,12 @@ struct WorldImpl {
             map[c->Id()] = clone.get();
             clones.push_back(clone.get());
             copy->components_.push_back(std::move(clone));
+        }
+        // Same component types in the same order (nothing skipped): the same shape.
+        if (copy->components_.size() == source.components_.size()) {
+            copy->shape_ = source.shape_;
+        } else {
+            copy->Reshape();
         }
         for (const auto& child : source.children_) {
             if (child->IsPendingDestroy()) {

@@ -40,6 +40,17 @@ T* Active(const SceneObject& o) {
     return c && c->Enabled() ? c : nullptr;
 }
 
+// The first enabled component that measures its own content (a text, a picture).
+const LayoutSource* EnabledSource(const SceneObject& o) {
+    for (size_t i = o.FirstComponentIndex<LayoutSource>(); i < o.ComponentCount(); ++i) {
+        Component* c = o.ComponentAt(i);
+        if (auto* source = dynamic_cast<const LayoutSource*>(c); source && c->Enabled()) {
+            return source;
+        }
+    }
+    return nullptr;
+}
+
 float ChildWidth(const LayoutGroup& g, SceneObject& child, float space) {
     if (g.controlChildWidth) {
         return g.childForceExpandWidth ? space : std::min(LayoutRebuilder::PreferredWidth(child), space);
@@ -284,11 +295,8 @@ float LayoutRebuilder::PreferredWidth(const SceneObject& o) {
     if (auto* g = Active<LayoutGroup>(o)) {
         return g->PreferredWidth();
     }
-    for (size_t i = 0; i < o.ComponentCount(); ++i) {
-        Component* c = o.ComponentAt(i);
-        if (auto* source = dynamic_cast<const LayoutSource*>(c); source && c->Enabled()) {
-            return source->PreferredWidth();
-        }
+    if (const LayoutSource* source = EnabledSource(o)) {
+        return source->PreferredWidth();
     }
     auto* rt = o.GetComponent<RectTransform>();
     return rt ? rt->Size().x : 0;
@@ -305,11 +313,8 @@ float LayoutRebuilder::PreferredHeight(const SceneObject& o, float width) {
     if (auto* g = Active<LayoutGroup>(o)) {
         return std::max(minHeight, g->PreferredHeight(width));
     }
-    for (size_t i = 0; i < o.ComponentCount(); ++i) {
-        Component* c = o.ComponentAt(i);
-        if (auto* source = dynamic_cast<const LayoutSource*>(c); source && c->Enabled()) {
-            return std::max(minHeight, source->PreferredHeight(width));
-        }
+    if (const LayoutSource* source = EnabledSource(o)) {
+        return std::max(minHeight, source->PreferredHeight(width));
     }
     auto* rt = o.GetComponent<RectTransform>();
     return std::max(minHeight, rt ? rt->Size().y : 0);

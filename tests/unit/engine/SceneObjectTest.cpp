@@ -169,5 +169,67 @@ TEST_F(SceneObjectTest, CopiesOfAnActiveTemplateAwakeAtOnceAndAreIndependent) {
     EXPECT_TRUE(Handle<SceneObject>(b).IsAlive());
 }
 
+// A component that is also something else (as a text is also a layout source).
+class Measured {
+public:
+    virtual ~Measured() = default;
+    virtual int Width() const = 0;
+};
+class Box : public Cloneable<Box, Label>, public Measured {
+public:
+    int width = 0;
+    int Width() const override { return width; }
+};
+
+TEST_F(SceneObjectTest, LookUpsByTypeFollowAddedRemovedAndCopiedComponents) {
+    SceneObject* a = World::CreateObject("A");
+    auto* firstLabel = a->AddComponent<Label>();
+    EXPECT_EQ(a->GetComponent<Button>(), nullptr);
+    auto* button = a->AddComponent<Button>();
+    EXPECT_EQ(a->GetComponent<Button>(), button) << "a look-up that found nothing before finds the new one";
+
+    // Another object with the same kinds of components answers with its own.
+    SceneObject* b = World::CreateObject("B");
+    b->AddComponent<Label>();
+    auto* otherButton = b->AddComponent<Button>();
+    EXPECT_EQ(b->GetComponent<Button>(), otherButton);
+
+    // A base class, an interface beside the component base, and a const look-up.
+    auto* box = a->AddComponent<Box>();
+    box->width = 7;
+    EXPECT_EQ(a->GetComponent<Label>(), firstLabel) << "the first one that converts wins";
+    ASSERT_NE(a->GetComponent<Measured>(), nullptr);
+    EXPECT_EQ(a->GetComponent<Measured>(), static_cast<Measured*>(box));
+    EXPECT_EQ(a->GetComponent<const Measured>()->Width(), 7);
+    EXPECT_EQ(a->FirstComponentIndex<Measured>(), 2u);
+    EXPECT_EQ(b->FirstComponentIndex<Measured>(), b->ComponentCount());
+
+    // Flagged for destruction: the next one of the type answers at once; freed: the indices move up.
+    World::Destroy(firstLabel);
+    EXPECT_EQ(a->GetComponent<Label>(), box);
+    EXPECT_EQ(a->FirstComponentIndex<Label>(), 0u) << "the flagged one is still there";
+    World::Tick();
+    EXPECT_EQ(a->ComponentCount(), 2u);
+    EXPECT_EQ(a->GetComponent<Button>(), button);
+    EXPECT_EQ(a->GetComponent<Label>(), box);
+    EXPECT_EQ(a->FirstComponentIndex<Measured>(), 1u);
+
+    // A copy answers with its own components, also when a flagged one was left out of it.
+    SceneObject* c = World::CreateObject("C");
+    auto* doomed = c->AddComponent<Label>();
+    c->AddComponent<Button>();
+    c->AddComponent<Box>()->width = 3;
+    ASSERT_NE(c->GetComponent<Measured>(), nullptr);
+    World::Destroy(doomed);
+    SceneObject* copy = World::Instantiate(*c);
+    ASSERT_EQ(copy->ComponentCount(), 2u);
+    EXPECT_EQ(copy->GetComponent<Button>(), copy->ComponentAt(0));
+    EXPECT_EQ(copy->GetComponent<Label>(), copy->ComponentAt(1)) << "the copied box, not a stale first slot";
+    EXPECT_EQ(copy->GetComponent<Measured>()->Width(), 3);
+    SceneObject* copyOfA = World::Instantiate(*a);
+    EXPECT_EQ(copyOfA->GetComponent<Button>(), copyOfA->ComponentAt(0));
+    EXPECT_NE(copyOfA->GetComponent<Button>(), button);
+}
+
 }  // namespace
 }  // namespace Orvanta::Engine
