@@ -4,7 +4,6 @@
 #include <cmath>
 #include <exception>
 #include <typeinfo>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/WorldState.h"
@@ -190,13 +189,15 @@ struct WorldImpl {
         }
     }
 
-    static std::unique_ptr<SceneObject> CopyTree(const SceneObject& source,
-                                                 std::unordered_map<ObjectId, Object*, ObjectIdHash>& map,
+    // Source id -> its copy, sorted by source id once the copy is complete.
+    using CopyMap = std::vector<std::pair<ObjectId, Object*>>;
+
+    static std::unique_ptr<SceneObject> CopyTree(const SceneObject& source, CopyMap& map,
                                                  std::vector<Component*>& clones) {
         auto copy = NewObject(source.name_, nullptr);
         copy->tag_ = source.tag_;
         copy->activeSelf_ = source.activeSelf_;
-        map[source.Id()] = copy.get();
+        map.emplace_back(source.Id(), copy.get());
         for (const auto& c : source.components_) {
             if (c->IsPendingDestroy()) {
                 continue;
@@ -208,7 +209,7 @@ struct WorldImpl {
                 continue;
             }
             clone->object_ = copy.get();
-            map[c->Id()] = clone.get();
+            map.emplace_back(c->Id(), clone.get());
             clones.push_back(clone.get());
             copy->components_.push_back(std::move(clone));
         }
@@ -402,14 +403,18 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
 }
 
 SceneObject* World::Instantiate(const SceneObject& source, SceneObject* parent, int siblingIndex) {
-    std::unordered_map<ObjectId, Object*, ObjectIdHash> map;
+    WorldImpl::CopyMap map;
     std::vector<Component*> clones;
     auto copy = WorldImpl::CopyTree(source, map, clones);
+    std::sort(map.begin(), map.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     struct Remap final : ReferenceVisitor {
-        const std::unordered_map<ObjectId, Object*, ObjectIdHash>* map = nullptr;
+        const WorldImpl::CopyMap* map = nullptr;
         void Visit(ObjectId& id) override {
-            if (auto it = map->find(id); it != map->end()) {
+            auto it =
+                std::lower_bound(map->begin(), map->end(), id,
+                                 [](const auto& entry, const ObjectId& key) { return entry.first < key; });
+            if (it != map->end() && it->first == id) {
                 id = it->second->Id();
             }
         }

@@ -1,6 +1,7 @@
 #include "story_engine/StoryParser.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <utility>
 
@@ -26,6 +27,12 @@ const Ordered& MemberOrNull(const Ordered* object, std::string_view key) {
     }
     const Ordered* v = Find(*object, key);
     return v == nullptr ? NullValue() : *v;
+}
+
+// Where a progress record stands: its sequence, plan and dialog numbers as they are written.
+std::array<Ordered, 3> Position(const Ordered* progress) {
+    return {MemberOrNull(progress, "sequence_num"), MemberOrNull(progress, "plan_num"),
+            MemberOrNull(progress, "dialog_num")};
 }
 
 const Ordered* Element(const Ordered* array, int64_t index) {
@@ -628,16 +635,11 @@ std::vector<StoryViewState> StoryParser::FetchHistory() {
             failure = fmt::format("it was not reached within {} steps", limit);
             break;
         }
-        const Ordered before = Ordered::array({MemberOrNull(currentProgress, "sequence_num"),
-                                               MemberOrNull(currentProgress, "plan_num"),
-                                               MemberOrNull(currentProgress, "dialog_num")});
+        const std::array<Ordered, 3> before = Position(currentProgress);
         history.push_back(currentState);
         replayEditedDialog = nullptr;
         ProcessTap(nullptr);
-        const Ordered after = Ordered::array({MemberOrNull(currentProgress, "sequence_num"),
-                                              MemberOrNull(currentProgress, "plan_num"),
-                                              MemberOrNull(currentProgress, "dialog_num")});
-        if (before == after && !SamePosition(*currentProgress, saved)) {
+        if (before == Position(currentProgress) && !SamePosition(*currentProgress, saved)) {
             failure = "a step does not move on (an \"end\" action or a jump to itself)";
             break;
         }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 
 #include "engine/World.h"
 #include "engine/ui/Canvas.h"
@@ -49,6 +51,55 @@ const LayoutSource* EnabledSource(const SceneObject& o) {
         }
     }
     return nullptr;
+}
+
+// Within one layout pass a group's preferred height is asked several times at the same width (by its
+// parent's fitter, by its parent's arrangement, by its own fitter). The answer is kept for the rest of the
+// pass when nothing it was built from is a rectangle's current size: those change as the pass places
+// elements, while components, texts and active flags do not.
+struct PassMemo {
+    struct Key {
+        const SceneObject* object;
+        float width;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const noexcept {
+            return std::hash<const void*>{}(k.object) ^ (std::hash<float>{}(k.width) * 31);
+        }
+    };
+    int depth = 0;
+    uint64_t sizeReads = 0;  // answers taken from a rectangle's current size
+    std::unordered_map<Key, float, KeyHash> heights;
+};
+
+PassMemo& Memo() {
+    static PassMemo memo;
+    return memo;
+}
+
+// The rectangle's current size, as an answer that the pass may still change.
+Vec2 CurrentSize(const SceneObject& o) {
+    ++Memo().sizeReads;
+    auto* rt = o.GetComponent<RectTransform>();
+    return rt ? rt->Size() : Vec2{};
+}
+
+float GroupPreferredHeight(const SceneObject& o, const LayoutGroup& g, float width) {
+    PassMemo& memo = Memo();
+    if (memo.depth == 0 || std::isnan(width)) {
+        return g.PreferredHeight(width);
+    }
+    const PassMemo::Key key{&o, width + 0.0f};  // -0 and 0 are one width
+    if (auto it = memo.heights.find(key); it != memo.heights.end()) {
+        return it->second;
+    }
+    const uint64_t reads = memo.sizeReads;
+    const float height = g.PreferredHeight(width);
+    if (memo.sizeReads == reads) {
+        memo.heights.emplace(key, height);
+    }
+    return height;
 }
 
 float ChildWidth(const LayoutGroup& g, SceneObject& child, float space) {
@@ -298,8 +349,7 @@ float LayoutRebuilder::PreferredWidth(const SceneObject& o) {
     if (const LayoutSource* source = EnabledSource(o)) {
         return source->PreferredWidth();
     }
-    auto* rt = o.GetComponent<RectTransform>();
-    return rt ? rt->Size().x : 0;
+    return CurrentSize(o).x;
 }
 
 float LayoutRebuilder::PreferredHeight(const SceneObject& o, float width) {
@@ -311,13 +361,12 @@ float LayoutRebuilder::PreferredHeight(const SceneObject& o, float width) {
         minHeight = std::max(0.0f, le->minHeight);
     }
     if (auto* g = Active<LayoutGroup>(o)) {
-        return std::max(minHeight, g->PreferredHeight(width));
+        return std::max(minHeight, GroupPreferredHeight(o, *g, width));
     }
     if (const LayoutSource* source = EnabledSource(o)) {
         return std::max(minHeight, source->PreferredHeight(width));
     }
-    auto* rt = o.GetComponent<RectTransform>();
-    return std::max(minHeight, rt ? rt->Size().y : 0);
+    return std::max(minHeight, CurrentSize(o).y);
 }
 
 float LayoutRebuilder::ResolvedWidth(const SceneObject& o) {
@@ -327,8 +376,7 @@ float LayoutRebuilder::ResolvedWidth(const SceneObject& o) {
     if (auto* le = Active<LayoutElement>(o); le && le->preferredWidth >= 0) {
         return le->preferredWidth;
     }
-    auto* rt = o.GetComponent<RectTransform>();
-    return rt ? rt->Size().x : 0;
+    return CurrentSize(o).x;
 }
 
 float LayoutRebuilder::ResolvedHeight(const SceneObject& o, float width) {
@@ -338,8 +386,7 @@ float LayoutRebuilder::ResolvedHeight(const SceneObject& o, float width) {
     if (auto* le = Active<LayoutElement>(o); le && le->preferredHeight >= 0) {
         return le->preferredHeight;
     }
-    auto* rt = o.GetComponent<RectTransform>();
-    return rt ? rt->Size().y : 0;
+    return CurrentSize(o).y;
 }
 
 namespace {
@@ -365,13 +412,28 @@ void Visit(SceneObject& o) {
     }
 }
 
+// One layout pass: what it learnt is forgotten when the outermost pass ends.
+class Pass {
+public:
+    Pass() { ++Memo().depth; }
+    ~Pass() {
+        if (--Memo().depth == 0) {
+            Memo().heights.clear();
+        }
+    }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+};
+
 }  // namespace
 
 void LayoutRebuilder::Rebuild(SceneObject& root) {
+    Pass pass;
     Visit(root);
 }
 
 void LayoutRebuilder::Rebuild() {
+    Pass pass;
     for (size_t i = 0; i < World::RootCount(); ++i) {
         Visit(*World::Root(i));
     }

@@ -109,6 +109,26 @@ TEST_F(LayoutGroupTest, ChatBubbleGrowsWithItsTextInTheSameRebuild) {
     EXPECT_FLOAT_EQ(R(content).Top(), 1920);
 }
 
+TEST_F(LayoutGroupTest, AGroupAskedAgainInOnePassReadsAChildsRectangleAfresh) {
+    // The outer list sizes the panel from the strip's current height; the strip is stretched inside the
+    // panel (20 shorter), so placing the panel changes it before the panel's own fitter asks again.
+    SceneObject* outer = Element("Outer", At(0, 0, 500, 1000));
+    auto* list = outer->AddComponent<VerticalLayoutGroup>();
+    list->controlChildWidth = true;
+    list->controlChildHeight = true;
+    list->childForceExpandWidth = true;
+    SceneObject* panel = Element("Panel", At(0, 0, 500, 100), outer);
+    panel->AddComponent<VerticalLayoutGroup>();
+    panel->AddComponent<ContentSizeFitter>()->verticalFit = FitMode::PreferredSize;
+    SceneObject* strip = Element("Strip", {{0, 0}, {0, 1}, {0, 0}, {0, 0}, {300, -20}}, panel);
+
+    LayoutRebuilder::Rebuild();
+    // Placed at the strip's 80, which leaves the strip 60 high; the fitter then takes those 60 (and the
+    // strip, still stretched, is 40 when the panel places it).
+    EXPECT_FLOAT_EQ(R(panel).height, 60);
+    EXPECT_FLOAT_EQ(R(strip).height, 40);
+}
+
 TEST_F(LayoutGroupTest, IgnoredAndOverriddenElements) {
     SceneObject* list = Element("List", At(0, 0, 500, 1000));
     auto* group = list->AddComponent<VerticalLayoutGroup>();
