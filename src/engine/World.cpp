@@ -198,6 +198,8 @@ struct WorldImpl {
         copy->tag_ = source.tag_;
         copy->activeSelf_ = source.activeSelf_;
         map.emplace_back(source.Id(), copy.get());
+        copy->components_.reserve(source.components_.size());
+        copy->children_.reserve(source.children_.size());
         for (const auto& c : source.components_) {
             if (c->IsPendingDestroy()) {
                 continue;
@@ -374,6 +376,7 @@ void SyncComponent(Component& component) {
 
 void RefreshActivation(SceneObject& root) {
     std::vector<Handle<Component>> list;
+    list.reserve(16);
     CollectComponents(root, list);
     for (auto& h : list) {
         if (Component* c = h.Get()) {

@@ -1,7 +1,9 @@
 #include "engine/ui/LayoutGroup.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 
@@ -65,7 +67,7 @@ struct PassMemo {
     };
     struct KeyHash {
         size_t operator()(const Key& k) const noexcept {
-            return std::hash<const void*>{}(k.object) ^ (std::hash<float>{}(k.width) * 31);
+            return std::hash<const void*>{}(k.object) ^ (std::bit_cast<uint32_t>(k.width) * size_t{31});
         }
     };
     int depth = 0;
