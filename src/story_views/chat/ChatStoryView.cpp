@@ -1,5 +1,7 @@
 #include "story_views/chat/ChatStoryView.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "content/Utils.h"
@@ -7,7 +9,9 @@
 #include "engine/World.h"
 #include "engine/scene2d/Scene2D.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutGroup.h"
 #include "json/Log.h"
+#include "story_views/bubbles/ChoiceBubbles.h"
 #include "story_views/effects/EffectBubbleViews.h"
 #include "story_views/player/StoryPlayer.h"
 #include "ui/UiServices.h"
@@ -212,6 +216,58 @@ void ChatStoryView::ShakeHistory(const StoryViewState& state) {
         },
         seconds, ShakeStrengthOnCanvas(), ShakeBubbleView::SHAKE_VIBRATO, ShakeBubbleView::SHAKE_RANDOMNESS,
         true);
+}
+
+void ChatStoryView::Update() {
+    MakeRoomForBottomPanels();
+}
+
+void ChatStoryView::MakeRoomForBottomPanels() {
+    Engine::ScrollRect* scroll = messagesScroll.Get();
+    Engine::SceneObject* container = messagesContainer.Get();
+    auto* group = container != nullptr ? container->GetComponent<Engine::VerticalLayoutGroup>() : nullptr;
+    auto* area = scroll != nullptr ? scroll->GetComponent<Engine::RectTransform>() : nullptr;
+    if (group == nullptr || area == nullptr) {
+        return;
+    }
+    if (restingBottomPadding_ < 0) {
+        restingBottomPadding_ = group->padding.bottom;
+    }
+    const Engine::Rect history = area->CanvasRect();
+    if (history.height <= 0) {
+        return;
+    }
+    // Canvas rectangles are scaled; heights and the padding are in the view's own units.
+    const float scale = area->Size().y / history.height;
+    float covered = 0;
+    for (AbstractSubView* sub : SubViews()) {
+        const bool panel =
+            dynamic_cast<PickBubbleView*>(sub) != nullptr || dynamic_cast<ChatInputView*>(sub) != nullptr;
+        if (!panel || !sub->GetSceneObject().ActiveInHierarchy()) {
+            continue;
+        }
+        const auto* rect = sub->GetComponent<Engine::RectTransform>();
+        if (rect == nullptr) {
+            continue;
+        }
+        // A panel rising from the bottom: its height as the layout will make it this frame (a sheet that
+        // fits its options may not have been laid out yet).
+        const Engine::Rect drawn = rect->CanvasRect();
+        if (drawn.y > history.y + 1) {
+            continue;
+        }
+        const float height = Engine::LayoutRebuilder::ResolvedHeight(sub->GetSceneObject(), rect->Size().x);
+        covered = std::max(covered, (drawn.y - history.y) * scale + height);
+    }
+    const float wanted = restingBottomPadding_ + covered;
+    if (std::abs(group->padding.bottom - wanted) < 0.5f) {
+        return;
+    }
+    const bool atBottom = scroll->Offset() >= scroll->MaxOffset() - 1;
+    group->padding.bottom = wanted;
+    if (atBottom) {
+        ScrollToBottom();
+    }
 }
 
 void ChatStoryView::ScrollToBottom() {

@@ -18,6 +18,9 @@
 // the history shakes with the scene camera (the chat is drawn over the camera, so it would not move
 // otherwise), as strongly and as long; the shake bubble among the sub-views plays the vibration and moves
 // the story on.
+//
+// The option sheet and the prompt rise over the lower part of the history; while one is up, the history gets
+// as much room below its last message, so that message stays in sight above the panel.
 
 #include <cstdint>
 #include <optional>
@@ -83,6 +86,9 @@ public:
     // The messages of the history, oldest first.
     std::vector<AbstractBubbleView*> Messages() const;
 
+protected:
+    void Update() override;
+
 private:
     // A new message from `templ` as the last child of the container, initialised.
     AbstractBubbleView* NewMessage(const Engine::SceneObject& templ);
@@ -100,12 +106,15 @@ private:
     std::optional<size_t> KeptUpTo(const StoryPlayer& player,
                                    const std::vector<StoryViewState>& history) const;
     Engine::Task<void> ClearAtEndOfFrame();
+    // Room below the last message for the option sheet or the prompt that covers the history's lower edge.
+    void MakeRoomForBottomPanels();
 
     uint64_t step_ = 0;
     // What each message of the container showed, oldest first, and the chapter opening they belong to.
     std::vector<StoryViewState> shown_;
     uint64_t shownChapter_ = 0;
     bool clearPending_ = false;
+    float restingBottomPadding_ = -1;  // the container's own bottom padding (known after the first frame)
 };
 
 // The contact's picture, name and subtitle above the history, with the back and menu buttons.

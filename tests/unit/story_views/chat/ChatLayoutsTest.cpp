@@ -182,6 +182,60 @@ TEST_F(ChatLayoutsTest, TheHistoryScrollsToANewMessageWhileItFadesIn) {
     EXPECT_GT(scroll->MaxOffset(), 0.0f) << "the history is taller than the screen";
 }
 
+TEST_F(ChatLayoutsTest, LongOptionsWrapAndTheLastMessageStaysAboveTheOptionSheet) {
+    ChatStoryView* chatView = LoadChatView();
+    ASSERT_NE(chatView, nullptr);
+    std::string dialogs;
+    for (int i = 1; i <= 8; ++i) {
+        dialogs += R"({"type": "actor", "name": "Juno", "display": [{"text": "Line )" + std::to_string(i) +
+                   R"( is long enough to wrap onto a second line of the plate."}]},)";
+    }
+    const std::string longOption = "Share your location with me and I will watch your dot all the way there.";
+    Start(R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [)" + dialogs +
+          R"({"type": "me", "display": [{"text": ")" + longOption + R"(", "choice": 1,
+              "onclick": [{"action": "purchase", "params": {"value": 2}}]},
+            {"text": "Be careful. Text me when you get there.", "choice": 2},
+            {"text": "Stay where you are.", "choice": 3}]},
+          {"type": "narrative", "display": [{"text": "After"}]}]}]}]},
+      "infos": {"userData": {"game_id": 1, "chapters": [], "choices": [], "inputs": {}}},
+      "chapter": {"id": 2, "mode": "chat"}, "assets": {"backgrounds": []}})");
+    World::RunFrames(45);
+    for (int i = 2; i <= 9; ++i) {
+        chatView->OnPointerClick(Engine::PointerEvent{});
+        World::RunFrames(45);
+    }
+    std::string why;
+    SceneObject* sheet = Desktop::FindElement("StoryPlayer/ChatView/Choices", why);
+    ASSERT_NE(sheet, nullptr);
+    auto* bubble = sheet->GetComponent<ChoicesBubbleView>();
+    ASSERT_EQ(bubble->Rows().size(), 3u);
+    Engine::LayoutRebuilder::Rebuild();
+    const auto rectOf = [](const SceneObject& o) {
+        return o.GetComponent<Engine::RectTransform>()->CanvasRect();
+    };
+    // The long option wraps inside its row, clear of the price badge; a short one keeps the row's height.
+    ChoiceView* paid = bubble->Rows()[0];
+    const Engine::Rect row = rectOf(paid->GetSceneObject());
+    const Engine::Rect text = rectOf(paid->txtText->GetSceneObject());
+    const Engine::Rect badge = rectOf(*paid->txtCostContainer.Get());
+    EXPECT_GT(row.height, rectOf(bubble->Rows()[2]->GetSceneObject()).height);
+    EXPECT_LE(text.Right(), badge.x) << "the text stops before the badge";
+    EXPECT_LE(text.height, row.height);
+    // The newest message is above the sheet, not under it.
+    const Engine::Rect sheetRect = rectOf(*sheet);
+    const Engine::Rect newest = rectOf(chatView->Messages().back()->GetSceneObject());
+    EXPECT_GE(newest.y, sheetRect.Top() - 1)
+        << "message bottom " << newest.y << ", sheet top " << sheetRect.Top();
+    // After the pick the sheet goes and the room below the history with it.
+    auto* content = chatView->messagesContainer->GetComponent<Engine::VerticalLayoutGroup>();
+    const float raised = content->padding.bottom;
+    bubble->Rows()[1]->GetComponent<Engine::Button>()->Press();
+    World::RunFrames(45);
+    chatView->OnPointerClick(Engine::PointerEvent{});
+    World::RunFrames(45);
+    EXPECT_LT(content->padding.bottom, raised);
+}
+
 // The element paths automation scripts tap in the chat screen: the prompt field, an option row, the unlock
 // badge of the newest picture message.
 TEST_F(ChatLayoutsTest, AutomationPathsReachThePromptTheOptionRowsAndThePictureBadge) {
