@@ -5,6 +5,7 @@
 #include "platform/Haptics.h"
 #include "story_views/StoryServices.h"
 #include "story_views/framework/AbstractStoryView.h"
+#include "story_views/player/StoryPlayer.h"
 
 namespace Orvanta::Story {
 namespace {
@@ -56,14 +57,23 @@ Engine::Task<void> EffectBubbleView::Show(const StoryViewState& state) {
     static const std::vector<int32_t> none;
     const std::vector<int32_t>& lengths = state.vibrations ? *state.vibrations : none;
     const double seconds = EffectLength(lengths);
+    const StoryPlayer* player = ParentView() != nullptr ? ParentView()->storyPlayer.Get() : nullptr;
+    const uint64_t chapter = player != nullptr ? player->ChapterSerial() : 0;
     if (!lengths.empty()) {
         DeviceHaptics().VibratePattern(VibrationPattern(lengths));
         StartEffect(seconds);
         co_await Engine::Delay(seconds);
     }
-    if (AbstractStoryView* view = ParentView()) {
-        view->ProcessTap();
+    AbstractStoryView* view = ParentView();
+    if (view == nullptr) {
+        co_return;
     }
+    // A chapter closed during the effect (or closed and opened again) is not moved on by it.
+    if (const StoryPlayer* now = view->storyPlayer.Get();
+        now != nullptr && (!now->IsChapterOpen() || now->ChapterSerial() != chapter)) {
+        co_return;
+    }
+    view->ProcessTap();
 }
 
 Engine::Task<void> EffectBubbleView::Hide(const StoryViewState& state) {

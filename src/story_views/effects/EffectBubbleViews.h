@@ -5,7 +5,8 @@
 //
 // For vibration lengths L1..Lk (milliseconds) the pattern is 0, L1, 100, L2, ..., 100, Lk (the Android form:
 // a start delay, then alternating vibration and pause) and the effect lasts the pattern's length plus half
-// a second; with no lengths nothing vibrates and the story moves on at once.
+// a second; with no lengths nothing vibrates and the story moves on at once. A chapter closed while the
+// effect runs is not moved on when it ends.
 
 #include <cstdint>
 #include <vector>

@@ -316,7 +316,6 @@ TEST_F(ChatViewTest, AVibrationStepWithoutAnEffectBubbleIsTappedPast) {
     EXPECT_THAT(History(), ElementsAre("After"));
 }
 
-
 // One frame at a time until `done` holds (at most `seconds` of game time); the game time then.
 template <class Done>
 double RunUntil(Done done, double seconds) {
@@ -376,6 +375,23 @@ TEST_F(ChatViewTest, VibrationAndShakeStepsPlayTheirEffectsForTheirLengthAndMove
     EXPECT_EQ(area->AnchoredPosition().y, rest.y);
     EXPECT_TRUE(view->isTapable);
     EXPECT_THAT(History(), ElementsAre("Before", "After"));
+}
+
+TEST_F(ChatViewTest, AChapterClosedDuringAVibrationIsNotMovedOnWhenTheEffectEnds) {
+    AddEffectBubbles();
+    Start(OnePlanChapter("", R"(
+        {"type": "narrative", "display": [{"text": "Before"}]},
+        {"type": "media", "media": {"type": "unknown", "name": "vibrate", "params": {"milliseconds": [900]}},
+         "display": [{"text": "Buzz"}]},
+        {"type": "narrative", "display": [{"text": "After"}]})"));
+    World::RunFrames(45);
+    view->OnPointerClick(Engine::PointerEvent{});
+    World::RunFor(0.5);
+    ASSERT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::Vibrations);
+    player->OnGamePlayClosed();
+    World::RunFor(2);
+    EXPECT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::Vibrations)
+        << "the closed chapter stays at the step it was left at";
 }
 
 TEST_F(ChatViewTest, AThoughtIsMadeFromItsOwnTemplateAndFallsBackToTheSpokenOne) {
