@@ -231,5 +231,26 @@ TEST_F(SceneObjectTest, LookUpsByTypeFollowAddedRemovedAndCopiedComponents) {
     EXPECT_NE(copyOfA->GetComponent<Button>(), button);
 }
 
+// Looks for a sibling while it is being freed.
+class Peeker : public Cloneable<Peeker> {
+public:
+    explicit Peeker(bool* sawLabel) : sawLabel_(sawLabel) {}
+    ~Peeker() override { *sawLabel_ = GetSceneObject().GetComponent<Label>() != nullptr; }
+
+private:
+    bool* sawLabel_;
+};
+
+TEST_F(SceneObjectTest, AComponentFreedWithItsObjectFindsNoSiblingAlreadyFreed) {
+    bool sawLabel = true;
+    SceneObject* o = World::CreateObject("O");
+    o->AddComponent<Label>();
+    o->AddComponent<Peeker>(&sawLabel);
+    ASSERT_NE(o->GetComponent<Label>(), nullptr);  // the look-up is remembered before the object goes
+    World::Destroy(o);
+    World::Tick();
+    EXPECT_FALSE(sawLabel);
+}
+
 }  // namespace
 }  // namespace Orvanta::Engine
