@@ -28,6 +28,7 @@ struct ObjectId {
 
     bool IsNone() const { return generation == 0; }
     friend bool operator==(const ObjectId&, const ObjectId&) = default;
+    // NOLINTNEXTLINE(modernize-use-nullptr): the check misreads the comparison a defaulted <=> synthesizes
     friend auto operator<=>(const ObjectId&, const ObjectId&) = default;
 };
 
