@@ -10,33 +10,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// Cafe: One, Two, a pick (free 1, paid 2 for 5), Three. Street (a new sequence, an SMS plan): Four, Five
-// (ends the chapter).
-constexpr const char* CHAPTER = R"({
-  "scenario": {"sequences": [
-    {"title": "Cafe", "plans": [{"dialogs": [
-      {"type": "narrative", "display": [{"text": "One"}]},
-      {"type": "actor", "name": "Max", "display": [{"text": "Two"}]},
-      {"type": "me", "display": [{"text": "Free", "choice": 1},
-        {"text": "Paid", "choice": 2, "onclick": [{"action": "purchase", "params": {"value": 5}}]}]},
-      {"type": "narrative", "display": [{"text": "Three"}]}]}]},
-    {"title": "Street", "plans": [{"mode": "sms", "dialogs": [
-      {"type": "me", "display": [{"text": "Four"}]},
-      {"type": "narrative", "display": [{"text": "Five", "onclick": [{"action": "end", "params": {"value": "chapter"}}]}]}]}]}]},
-  "infos": {"userData": {"game_id": 12,
-    "chapters": [{"chapter_slug": "ch-1", "sequence_num": 1, "plan_num": 1, "dialog_num": 0}],
-    "choices": [], "inputs": {}}},
-  "chapter": {"id": 345, "slug": "ch-1", "mode": "MODE"},
-  "assets": {"backgrounds": [
+std::string Chapter(const std::string& mode) {
+    return TwoSequenceChapter(mode, R"({"backgrounds": [
     {"title": "Cafe", "asset": {"path_root": "https://cdn.example/bg/", "files": [{"key": "day", "url": "same.png"}]}},
     {"title": "Street", "asset": {"path_root": "https://cdn.example/bg/", "files": [{"key": "day", "url": "same.png"}]}},
-    {"title": "Void", "asset": {"path_root": "", "files": [{"key": "day", "url": ""}]}}]}
-})";
-
-std::string Chapter(const std::string& mode) {
-    std::string text = CHAPTER;
-    text.replace(text.find("MODE"), 4, mode);
-    return text;
+    {"title": "Void", "asset": {"path_root": "", "files": [{"key": "day", "url": ""}]}}]})");
 }
 
 class StoryPlayerTest : public StoryTest {

@@ -29,6 +29,32 @@ using BubbleType = StoryViewState::BubbleType;
 using StoryMode = StoryViewState::StoryMode;
 using PlanMode = StoryViewState::PlanMode;
 
+// The chapter most player and view tests play: Cafe: One, Two, a pick (free 1, paid 2 for 5), Three; then
+// Street, a new sequence with an SMS plan: Four, Five (ends the chapter). `mode` is the chapter's mode,
+// `assets` the document's "assets" object.
+inline std::string TwoSequenceChapter(const std::string& mode, const std::string& assets) {
+    std::string text = R"({
+  "scenario": {"sequences": [
+    {"title": "Cafe", "plans": [{"dialogs": [
+      {"type": "narrative", "display": [{"text": "One"}]},
+      {"type": "actor", "name": "Max", "display": [{"text": "Two"}]},
+      {"type": "me", "display": [{"text": "Free", "choice": 1},
+        {"text": "Paid", "choice": 2, "onclick": [{"action": "purchase", "params": {"value": 5}}]}]},
+      {"type": "narrative", "display": [{"text": "Three"}]}]}]},
+    {"title": "Street", "plans": [{"mode": "sms", "dialogs": [
+      {"type": "me", "display": [{"text": "Four"}]},
+      {"type": "narrative", "display": [{"text": "Five", "onclick": [{"action": "end", "params": {"value": "chapter"}}]}]}]}]}]},
+  "infos": {"userData": {"game_id": 12,
+    "chapters": [{"chapter_slug": "ch-1", "sequence_num": 1, "plan_num": 1, "dialog_num": 0}],
+    "choices": [], "inputs": {}}},
+  "chapter": {"id": 345, "slug": "ch-1", "mode": "MODE"},
+  "assets": ASSETS
+})";
+    text.replace(text.find("MODE"), 4, mode);
+    text.replace(text.find("ASSETS"), 6, assets);
+    return text;
+}
+
 class FakeServer final : public StoryServerGateway {
 public:
     struct Call {
