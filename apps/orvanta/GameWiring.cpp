@@ -1,9 +1,6 @@
 #include "GameWiring.h"
 
 #include <CLI/CLI.hpp>
-#include <fstream>
-#include <iterator>
-#include <span>
 #include <system_error>
 
 #include "app/ActionEvents.h"
@@ -297,29 +294,17 @@ void GameWiring::FillServices() {
             });
     };
 
-    // Covers shipped with the game: a picture file of that name under the assets folder. Most stories have
-    // none, so a missing file is not worth a warning.
+    // Covers shipped with the game: a picture of that name under the assets folder, read by the app's
+    // texture resolver. Most stories have none, so a missing file is not worth the resolver's warning.
     Story::ChapterTitleCanvas::Connections().builtInCover =
         [assets = options_.assetsDir](const std::string& path) -> std::shared_ptr<Engine::Sprite> {
         for (const char* extension : {".png", ".jpg", ".jpeg"}) {
-            const std::filesystem::path file = assets / (path + extension);
             std::error_code ignored;
-            if (!std::filesystem::is_regular_file(file, ignored)) {
-                continue;
+            if (std::filesystem::is_regular_file(assets / (path + extension), ignored)) {
+                std::shared_ptr<Engine::Texture> texture = Engine::ResolveTexture(path);
+                return texture ? std::make_shared<Engine::Sprite>(Engine::SpriteDef{.texture = texture})
+                               : nullptr;
             }
-            std::ifstream in(file, std::ios::binary);
-            const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            std::string why = "cannot read the file";
-            std::shared_ptr<Engine::Sprite> cover;
-            if (in.good() || in.eof()) {
-                cover = Engine::Sprite::FromBytes(
-                    std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), {0.5F, 0.5F},
-                    100.0F, &why);
-            }
-            if (!cover) {
-                Log::Warning("@@@ Built-in cover \"{}\" cannot be read: {}", file.string(), why);
-            }
-            return cover;
         }
         return nullptr;
     };
