@@ -145,6 +145,12 @@ void ForEachDialog(const Chapter& chapter, F&& visit) {
     }
 }
 
+// An element of a step of two or more that a paid-answer unlock can name: it has a number, and it is not an
+// item pick (those are never unlocked through the answer call).
+bool IsAnswer(const Ordered& element) {
+    return Json::ReadTextOr(element, "type") != "inventory" && Json::Find(element, "choice") != nullptr;
+}
+
 }  // namespace
 
 int ElementPrice(const Ordered& element) {
@@ -294,11 +300,7 @@ std::optional<int> Content::ChoicePrice(const Chapter& chapter, int sequence, in
             continue;
         }
         for (const auto& element : *display) {
-            // Item picks are not answers: they are never unlocked through this call.
-            if (Json::ReadTextOr(element, "type") == "inventory") {
-                continue;
-            }
-            if (Json::Find(element, "choice") != nullptr && Json::ReadInt(element, "choice") == choice) {
+            if (IsAnswer(element) && Json::ReadInt(element, "choice") == choice) {
                 return ElementPrice(element);
             }
         }
@@ -357,7 +359,7 @@ Ordered Content::ServedScenario(const Story& story, const Chapter& chapter,
                     continue;
                 }
                 for (auto& element : *display) {
-                    if (Json::ReadTextOr(element, "type") != "inventory" && Json::Find(element, "choice") &&
+                    if (IsAnswer(element) &&
                         unlockedChoices.contains(ChoiceUnlockKey(
                             story.id, chapter.slug, static_cast<int64_t>(s + 1), static_cast<int64_t>(p + 1),
                             Json::ReadInt64(element, "choice")))) {
