@@ -28,6 +28,8 @@
 #include "story_views/StoryServices.h"
 #include "story_views/StoryViewComponents.h"
 #include "story_views/chat/ChatComponents.h"
+#include "story_views/classic/ClassicComponents.h"
+#include "story_views/classic/ClassicStoryView.h"
 #include "story_views/example/Example.h"
 #include "story_views/player/StoryPlayer.h"
 #include "story_views/title/ChapterTitleCanvas.h"
@@ -57,6 +59,13 @@ constexpr const char* STORY_SCREEN = R"({"root": {
 
 constexpr const char* UI_LAYOUTS[] = {"layouts/ui/message_box.json", "layouts/ui/selection_popup.json",
                                       "layouts/ui/loading_panel.json", "layouts/ui/transition_blocker.json"};
+
+// The story views under the story screen, in drawing order; the story player shows the one it needs.
+constexpr const char* STORY_VIEW_LAYOUTS[] = {"layouts/story/classic_view.json",
+                                              "layouts/story/chat_view.json"};
+constexpr const char* SMS_VIEW =
+    R"({"root": { "name": "SmsView", "active": false, "rect": { "anchor": "stretch" },
+  "components": { "SmsStoryView": {} } }})";
 
 std::string WithTrailingSlash(std::string url) {
     if (url.empty() || url.back() != '/') {
@@ -97,6 +106,7 @@ void GameWiring::RegisterComponents() {
     UI::RegisterUiComponents();
     Story::RegisterStoryViewComponents();
     Story::RegisterChatComponents();
+    Story::RegisterClassicComponents();
 }
 
 GameWiring::GameWiring(GameWiringOptions options)
@@ -345,9 +355,23 @@ bool GameWiring::LoadScreens(std::string& error) {
             error = "cannot build the story screen: " + screen.error;
             return false;
         }
-        if (load("layouts/story/chat_view.json", screen.root->Find("Views")) == nullptr) {
+        for (const char* file : STORY_VIEW_LAYOUTS) {
+            if (load(file, screen.root->Find("Views")) == nullptr) {
+                return false;
+            }
+        }
+        Engine::LayoutLoadResult sms =
+            Engine::LayoutLoader::LoadText(SMS_VIEW, "sms_view.json", screen.root->Find("Views"));
+        if (!sms) {
+            error = "cannot build the SMS view: " + sms.error;
             return false;
         }
+    }
+    // The game scene of the classic view's stage (camera, background, characters), unless the main scene
+    // placed it.
+    if (Engine::World::Find(Story::ClassicStoryView::STAGE_PATH) == nullptr &&
+        load("layouts/story/game_scene.json", nullptr) == nullptr) {
+        return false;
     }
     if (Story::ChapterTitleCanvas::Instance() == nullptr) {
         Engine::SceneObject* title = load("layouts/story/chapter_title.json", nullptr);

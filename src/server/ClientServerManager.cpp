@@ -92,6 +92,7 @@ void ClientServerManager::SendHttpRequest(const ExchangePtr& exchange) {
     if (services_.http == nullptr) {
         Log::Error("ClientServerManager has no HTTP client; request to {} not sent", r.Uri);
         End();
+        NoAnswer(exchange);
         return;
     }
     Engine::Handle<ClientServerManager> self(this);
@@ -174,6 +175,7 @@ void ClientServerManager::OnCompletion(const ExchangePtr& exchange, Http::Respon
                 ErrorReporting::Send(request, &response, "Malformed Response = ");
             }
             NewNetworkError("", "");
+            NoAnswer(exchange);
         }
         return;
     }
@@ -182,19 +184,39 @@ void ClientServerManager::OnCompletion(const ExchangePtr& exchange, Http::Respon
         if (request.retryCounter <= 0) {
             ErrorReporting::Send(request, answer, "Server error");
         }
+        const bool resent = request.retryCounter > 0;
         request.retryCounter =
             Response_ErrorRetry(request.retryCounter, [this, &exchange] { Resend(exchange); });
+        if (!resent) {
+            NoAnswer(exchange);
+        }
         return;
     }
 
     if (answer->status == 401) {
         ActionEvents::LogoutPlayer();
+        NoAnswer(exchange);
         return;
     }
 
     if (ParseResponseWithCallback(exchange, *answer)) {
         --request.retryCounter;
         Resend(exchange);
+    } else if (!exchange->answered) {
+        NoAnswer(exchange);
+    }
+}
+
+void ClientServerManager::NoAnswer(const ExchangePtr& exchange) {
+    std::function<void()> tell = std::move(exchange->request.onNoAnswer);
+    exchange->request.onNoAnswer = nullptr;
+    if (!tell) {
+        return;
+    }
+    try {
+        tell();
+    } catch (const std::exception& e) {
+        Log::Error("ClientServerManager: a no-answer handler failed: {}", e.what());
     }
 }
 

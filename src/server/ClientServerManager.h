@@ -5,7 +5,8 @@
 // and the status code, and hands the answer's "callbacks" to the screen stack's queue.
 //
 // Callers never see transport failures: when the attempts are used up the network-error notice shows and
-// the callback is not called. A 401 raises the log-out event and nothing else.
+// the callback is not called. A 401 raises the log-out event and nothing else. Either way the request's
+// `onNoAnswer` (when set) runs once, so a caller waiting for the answer learns that none will come.
 //
 // One instance lives in the scene ("_ClientServerManager", Engine::Singleton); its timed calls carry the
 // re-sends, so destroying it ends every pending exchange without a callback. Everything runs on the main
@@ -68,8 +69,11 @@ public:
         auto exchange = std::make_shared<Exchange>();
         exchange->request = std::move(request);
         exchange->method = method;
-        exchange->parse = [callback = std::move(responseCallback)](const std::string& body, int status) {
+        // The lambda belongs to the exchange, so the exchange outlives every call of it.
+        exchange->parse = [callback = std::move(responseCallback), owner = exchange.get()](
+                              const std::string& body, int status) {
             if constexpr (std::is_same_v<T, std::string>) {
+                owner->answered = true;
                 if (callback) {
                     callback(body, status);
                 }
@@ -87,6 +91,7 @@ public:
                     return false;
                 }
                 T record = Json::Read<T>(*parsed);
+                owner->answered = true;
                 if (callback) {
                     callback(record, status);
                 }
@@ -115,6 +120,7 @@ private:
         Platform::Http::Method method = Platform::Http::Method::Get;
         // Turns the body into the record and calls the callback; false when the record is null.
         std::function<bool(const std::string& body, int status)> parse;
+        bool answered = false;  // the callback was called
     };
     using ExchangePtr = std::shared_ptr<Exchange>;
 
@@ -126,6 +132,8 @@ private:
     bool ParseResponseWithCallback(const ExchangePtr& exchange, const Platform::Http::Response& response);
     void Resend(const ExchangePtr& exchange);
     void QueueCallbacks(const std::string& body);
+    // The exchange ends without its callback: tells the caller once.
+    static void NoAnswer(const ExchangePtr& exchange);
     void End() {
         if (inFlight_ > 0) {
             --inFlight_;

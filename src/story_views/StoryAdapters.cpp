@@ -30,7 +30,7 @@ bool PipelineStoryServer::IsAuthTokenOK() const {
 }
 
 void PipelineStoryServer::Send(std::string uri, std::string method, std::string body, bool authorized,
-                               ServerAnswer answer) {
+                               ServerAnswer answer, NoAnswer noAnswer) {
     Api::CSRequestHelper request;
     request.Uri = std::move(uri);
     request.Method = std::move(method);
@@ -38,6 +38,7 @@ void PipelineStoryServer::Send(std::string uri, std::string method, std::string 
         request.Headers = gameData_.BuildAuthDict(false);
     }
     request.BodyString = std::move(body);
+    request.onNoAnswer = std::move(noAnswer);
     Api::ClientServerManager::Instance().SendServerCall<std::string>(
         std::move(request), [done = std::move(answer)](const std::string& text, int statusCode) {
             if (done) {
@@ -59,6 +60,16 @@ void PipelineStoryServer::UnlockChoice(int gameId, int chapterId, const std::str
 void PipelineStoryServer::UnlockMedia(int gameId, int chapterId, const std::string& body,
                                       ServerAnswer answer) {
     Send(Api::RestApi::PostAPI_UnlockCollection(gameId, chapterId), "PUT", body, true, std::move(answer));
+}
+
+void PipelineStoryServer::UnlockWear(int gameId, int chapterId, const std::string& body, ServerAnswer answer,
+                                     NoAnswer noAnswer) {
+    Send(Api::RestApi::PutAPI_UnlockWearItem(gameId, chapterId), "PUT", body, true, std::move(answer),
+         std::move(noAnswer));
+}
+
+void PipelineStoryServer::SaveWear(const std::string& body, ServerAnswer answer, NoAnswer noAnswer) {
+    Send(Api::RestApi::PutAPI_SaveWearedItems(), "PUT", body, true, std::move(answer), std::move(noAnswer));
 }
 
 void PipelineStoryServer::Join(const std::string& body, ServerAnswer answer) {

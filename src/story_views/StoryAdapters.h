@@ -32,10 +32,14 @@ public:
                    ServerAnswer answer) override;
     void UnlockChoice(int gameId, int chapterId, const std::string& body, ServerAnswer answer) override;
     void UnlockMedia(int gameId, int chapterId, const std::string& body, ServerAnswer answer) override;
+    void UnlockWear(int gameId, int chapterId, const std::string& body, ServerAnswer answer,
+                    NoAnswer noAnswer) override;
+    void SaveWear(const std::string& body, ServerAnswer answer, NoAnswer noAnswer) override;
     void Join(const std::string& body, ServerAnswer answer) override;
 
 private:
-    void Send(std::string uri, std::string method, std::string body, bool authorized, ServerAnswer answer);
+    void Send(std::string uri, std::string method, std::string body, bool authorized, ServerAnswer answer,
+              NoAnswer noAnswer = nullptr);
     GameData& gameData_;
 };
 

@@ -27,6 +27,8 @@ class StoryPlayer;
 // The answer of a server call: the body text and the HTTP status code. The request pipeline never calls it
 // for a request that failed in transport (it retries and shows the network notice instead).
 using ServerAnswer = std::function<void(const std::string& body, int statusCode)>;
+// Runs instead of the answer when none will come (the pipeline gave up, or the server answered 401).
+using NoAnswer = std::function<void()>;
 
 class StoryServerGateway {
 public:
@@ -38,6 +40,11 @@ public:
                            ServerAnswer answer) = 0;
     virtual void UnlockChoice(int gameId, int chapterId, const std::string& body, ServerAnswer answer) = 0;
     virtual void UnlockMedia(int gameId, int chapterId, const std::string& body, ServerAnswer answer) = 0;
+    // The wardrobe: unlocks one piece ({"item_id"}) of chapter `chapterId` of story `gameId`, and saves a
+    // whole outfit ({"items_id", "options"}). Exactly one of `answer` and `noAnswer` runs.
+    virtual void UnlockWear(int gameId, int chapterId, const std::string& body, ServerAnswer answer,
+                            NoAnswer noAnswer) = 0;
+    virtual void SaveWear(const std::string& body, ServerAnswer answer, NoAnswer noAnswer) = 0;
     // Signs the device in ("auth/join"); used by the development launcher only.
     virtual void Join(const std::string& body, ServerAnswer answer) = 0;
 };
@@ -81,5 +88,12 @@ struct StoryServicesSet {
 
 // The one set of hooks of this process (filled at start-up and by tests).
 StoryServicesSet& Services();
+
+// Whether a server answer carries error messages ("errors"."messages" is a non-empty array). Every answer
+// has an "errors" member; only messages in it are errors.
+bool HasErrorMessages(const Json::Value& answer);
+// Copies "user" of an answer's "payload" into the account and tells the balance displays (nothing without
+// a "user" object).
+void UpdateUserFrom(const Json::Value& payload);
 
 }  // namespace Orvanta::Story

@@ -64,4 +64,18 @@ Tween MoveY(const Engine::Object* owner, Handle<Engine::RectTransform> rect, flo
         to, duration);
 }
 
+Tween FadeSprite(const Engine::Object* owner, Handle<Engine::SpriteRenderer> renderer, float to,
+                 double duration) {
+    return Drive<float>(
+        owner, renderer, [](const Engine::SpriteRenderer& r) { return r.color.a; },
+        [](Engine::SpriteRenderer& r, float a) { r.color.a = a; }, to, duration);
+}
+
+Tween MoveInWorld(const Engine::Object* owner, Handle<Engine::Transform> transform, Vec3 to,
+                  double duration) {
+    return Drive<Vec3>(
+        owner, transform, [](const Engine::Transform& t) { return t.Position(); },
+        [](Engine::Transform& t, Vec3 p) { t.SetPosition(p); }, to, duration);
+}
+
 }  // namespace Orvanta::UI::Tweens

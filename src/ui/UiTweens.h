@@ -1,10 +1,11 @@
 #pragma once
-// Tweens of UI properties through checked handles: a tween whose target is destroyed while it runs stops
-// touching it. Durations are seconds of game time; the ease is the tweening engine's default unless the
-// caller sets another.
+// Tweens of UI and 2D scene properties through checked handles: a tween whose target is destroyed while it
+// runs stops touching it. Durations are seconds of game time; the ease is the tweening engine's default
+// unless the caller sets another.
 
 #include "engine/Math.h"
 #include "engine/Tween.h"
+#include "engine/scene2d/Scene2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -27,5 +28,11 @@ Engine::Tween MoveX(const Engine::Object* owner, Engine::Handle<Engine::RectTran
                     double duration);
 Engine::Tween MoveY(const Engine::Object* owner, Engine::Handle<Engine::RectTransform> rect, float to,
                     double duration);
+// Opacity (colour alpha) of a sprite renderer of the 2D scene.
+Engine::Tween FadeSprite(const Engine::Object* owner, Engine::Handle<Engine::SpriteRenderer> renderer,
+                         float to, double duration);
+// World position of a 2D scene object.
+Engine::Tween MoveInWorld(const Engine::Object* owner, Engine::Handle<Engine::Transform> transform,
+                          Engine::Vec3 to, double duration);
 
 }  // namespace Orvanta::UI::Tweens

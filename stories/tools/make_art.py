@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Draws every picture of the sample stories and writes the sound and video files.
+"""Draws every picture of the sample stories and writes the sound and video files, and draws the few
+interface pictures packaged with the game (assets/pictures/ui: the coin and diamond icons, the wardrobe's
+mannequin).
 
 Standard library only: pictures are painted on an RGBA canvas and written as PNG with zlib.
 Run from anywhere:  python3 stories/tools/make_art.py
@@ -535,6 +537,34 @@ def reward(path, kind):
     c.save(path)
 
 
+def currency_icon(path, kind):
+    """The coin (soft currency) and the diamond (hard currency) of the balances and price badges."""
+    c = Canvas(96, 96)
+    if kind == "coin":
+        c.circle(48, 50, 40, rgba("#B8860B"))
+        c.circle(48, 46, 40, rgba("#FFC83D"))
+        c.circle(48, 46, 29, rgba("#F2A71B"))
+        c.rect(43, 30, 53, 62, rgba("#FFE28A"))
+    else:
+        c.polygon([(48, 86), (8, 36), (24, 14), (72, 14), (88, 36)], rgba("#2FA7E0"))
+        c.polygon([(48, 86), (28, 36), (68, 36)], rgba("#7FD6FF"))
+        c.polygon([(24, 14), (36, 36), (8, 36)], rgba("#1F7FB8"))
+        c.polygon([(72, 14), (88, 36), (60, 36)], rgba("#1F7FB8"))
+        c.polygon([(36, 14), (60, 14), (68, 36), (28, 36)], rgba("#B9ECFF"))
+    c.save(path)
+
+
+def mannequin(path):
+    """A soft silhouette of the avatar's body, drawn behind the wardrobe's preview of the pieces."""
+    c = Canvas(240, 480)
+    shade = (255, 255, 255, 46)
+    c.ellipse(120, 96, 44, 52, shade)
+    c.rounded(104, 140, 136, 170, 10, shade)
+    c.rounded(70, 160, 170, 300, 40, shade)
+    c.rounded(82, 290, 158, 450, 30, shade)
+    c.save(path)
+
+
 # ---------------------------------------------------------------- sound and video
 
 def chime(path, seconds=1.6, rate=22050):
@@ -655,6 +685,12 @@ def main():
     reward(os.path.join(ui, "gift.png"), "gift")
     reward(os.path.join(ui, "video.png"), "video")
     thumb(os.path.join(ui, "avatar.png"), SKIN, rgba("#2A1A3A"), "long", "#2B2540")
+
+    packaged = os.path.join(os.path.dirname(ROOT), "assets", "pictures", "ui")
+    os.makedirs(packaged, exist_ok=True)
+    currency_icon(os.path.join(packaged, "coin.png"), "coin")
+    currency_icon(os.path.join(packaged, "gem.png"), "gem")
+    mannequin(os.path.join(packaged, "mannequin.png"))
 
 
 if __name__ == "__main__":

@@ -412,7 +412,7 @@ TEST_F(DevServerApi, TheWardrobeSellsPiecesAndDressesTheCharacters) {
     EXPECT_EQ(hard.status, 402);
     EXPECT_EQ(hard.FirstErrorCode(), "NOT_ENOUGH_HARD_CURRENCY");
     EXPECT_EQ(
-        Send("PUT", "games/2/chapters/201/unlock/wear", Ordered{{"item_id", 12}}, token).FirstErrorCode(),
+        Send("PUT", "games/2/chapters/201/unlock/wear", Ordered{{"item_id", 13}}, token).FirstErrorCode(),
         "ITEM_NOT_FOUND");  // offered in chapter 202 only
 
     const Ordered avatar{{"story_id", 2}, {"target", "avatar"}, {"outfit", "festival"}};

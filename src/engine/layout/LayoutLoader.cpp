@@ -169,18 +169,22 @@ private:
             }
         }
 
-        SceneObject* object = nullptr;
         if (auto inc = e.find("layout"); inc != e.end()) {
             if (!inc->is_string()) {
                 Fail("element '" + where + "': \"layout\" must be a file path");
             }
-            object = Include(file_.parent_path() / inc->get<std::string>(), parent, where);
-            if (e.contains("name")) {
-                object->SetName(name);
+            // The rest of the element is laid over the included root as a template's user is: components
+            // property by property, the rect key by key, children by name.
+            LayoutJson over = e;
+            over.erase("layout");
+            SceneObject* included =
+                Include(file_.parent_path() / inc->get<std::string>(), parent, where, over);
+            if (!created_) {
+                created_ = included;
             }
-        } else {
-            object = World::CreateObject(name, parent);
+            return included;
         }
+        SceneObject* object = World::CreateObject(name, parent);
         if (!created_) {
             created_ = object;
         }
@@ -318,7 +322,8 @@ private:
         }
     }
 
-    SceneObject* Include(const std::filesystem::path& path, SceneObject* parent, const std::string& where) {
+    SceneObject* Include(const std::filesystem::path& path, SceneObject* parent, const std::string& where,
+                         const LayoutJson& over) {
         std::filesystem::path canonical = std::filesystem::weakly_canonical(path);
         if (including_->contains(canonical)) {
             Fail("element '" + where + "': layout '" + path.generic_string() + "' includes itself");
@@ -332,6 +337,9 @@ private:
         LayoutJson document = LayoutJson::parse(text.str(), nullptr, false);
         if (document.is_discarded()) {
             throw LoadError{path.generic_string() + ": not valid JSON"};
+        }
+        if (document.is_object() && document.contains("root") && document["root"].is_object()) {
+            document["root"] = Merge(document["root"], over);
         }
         including_->insert(canonical);
         Builder inner(path, including_);

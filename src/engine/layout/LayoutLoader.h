@@ -14,7 +14,9 @@
 //     "components": { "Image": { "color": "#FFFFFF", ... }, "Button": {}, ... },
 //     "children": [ element, ... ],
 //     "template": "Bubble",          // this element is a copy of the template, with its own keys on top
-//     "layout": "other.json"         // this element is the root of another layout file (relative path)
+//     "layout": "other.json"         // this element is the root of another layout file (relative path),
+//                                    // with its own keys laid on top as on a template (children by name;
+//                                    // templates named in them are the other file's)
 //   }
 // Every element below an element with a rect gets a RectTransform (a UI element), as does every element
 // with a "rect" or a Canvas. Component references ("content": "Viewport/Content") are paths relative to

@@ -84,7 +84,9 @@ bool SpriteRenderer::WorldBounds(float& left, float& bottom, float& width, float
 void SpriteRenderer::Emit(DrawList& list, const Camera2D& camera) const {
     float left = 0, bottom = 0, width = 0, height = 0;
     const auto& sprite = GetSprite();
-    if (color.a <= 0.001f || !sprite || !sprite->GetTexture() || !WorldBounds(left, bottom, width, height)) {
+    // An opacity group on the object or above it fades the sprite with it (a character made of layers).
+    const float alpha = color.a * CanvasGroup::CombinedAlpha(GetSceneObject());
+    if (alpha <= 0.001f || !sprite || !sprite->GetTexture() || !WorldBounds(left, bottom, width, height)) {
         return;
     }
     Vec2 topLeft = camera.WorldToScreen({left, bottom + height});
@@ -96,6 +98,7 @@ void SpriteRenderer::Emit(DrawList& list, const Camera2D& camera) const {
     c.source = {static_cast<float>(sprite->X()), static_cast<float>(sprite->Y()),
                 static_cast<float>(sprite->Width()), static_cast<float>(sprite->Height())};
     c.color = color;
+    c.color.a = alpha;
     c.greyscale = greyscale;
     list.Add(std::move(c));
 }

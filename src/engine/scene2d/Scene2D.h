@@ -42,6 +42,8 @@ public:
     virtual void Emit(DrawList& list, const Camera2D& camera) const = 0;
 };
 
+// Draws a sprite at its object's world position and scale, tinted by `color`, as transparent as the opacity
+// groups (CanvasGroup) on its object and above it make it.
 class SpriteRenderer : public Cloneable<SpriteRenderer, WorldDrawable> {
 public:
     std::shared_ptr<Sprite> sprite;

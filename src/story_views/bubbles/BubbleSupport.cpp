@@ -7,6 +7,7 @@
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "story_views/player/StoryPlayer.h"
+#include "ui/UiServices.h"
 
 namespace Orvanta::Story {
 namespace {
@@ -31,6 +32,9 @@ public:
     std::shared_ptr<Engine::Sprite> Load(const std::string& url) override {
         return Helpers::AssetCache::Instance().LoadSprite(url);
     }
+    std::shared_ptr<Engine::Texture> LoadTexture(const std::string& url) override {
+        return Helpers::AssetCache::Instance().LoadImage(url);
+    }
 };
 
 BubblePictures* currentPictures = nullptr;
@@ -44,6 +48,15 @@ BubblePictures& Pictures() {
 
 void SetPictures(BubblePictures* pictures) {
     currentPictures = pictures;
+}
+
+bool IsBlankPicture(const Engine::Sprite* sprite) {
+    if (sprite == nullptr || !sprite->GetTexture()) {
+        return true;
+    }
+    const Engine::Texture& texture = *sprite->GetTexture();
+    return texture.Width() <= 1 && texture.Height() <= 1 &&
+           (texture.Pixels().empty() || texture.Pixels().front().a == 0);
 }
 
 namespace Bubble {
@@ -100,6 +113,13 @@ bool HideNow(AbstractBubbleView& bubble) {
 
 StoryPlayer* FindPlayer(const Engine::Component& component) {
     return component.GetSceneObject().GetComponentInParent<StoryPlayer>(Engine::Inactive::Include);
+}
+
+void CloseChapterFrom(const Engine::Component& control) {
+    UI::PlayButtonSound();
+    if (StoryPlayer* player = FindPlayer(control)) {
+        player->OnGamePlayClosed();
+    }
 }
 
 void FetchFor(Engine::Component& owner, const std::string& url, std::function<void()> arrived) {

@@ -19,6 +19,7 @@
 #include "engine/Component.h"
 #include "engine/Task.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "story_views/framework/AbstractBubbleView.h"
 
@@ -39,7 +40,13 @@ public:
     virtual bool LoadInto(Engine::Image& image, const std::string& url, bool changeAspectRatio) = 0;
     // The picture of `url`, or the blank one-pixel picture when it is missing.
     virtual std::shared_ptr<Engine::Sprite> Load(const std::string& url) = 0;
+    // The decoded picture of `url` on its own (the caller's copy, to layer or to release), or nullptr when it
+    // is missing or does not decode.
+    virtual std::shared_ptr<Engine::Texture> LoadTexture(const std::string& url) = 0;
 };
+
+// Whether `sprite` is the blank stand-in that Load gives for a missing picture (or no sprite at all).
+bool IsBlankPicture(const Engine::Sprite* sprite);
 
 // The pictures of this process: the asset cache unless a test put its own in place (nullptr restores it).
 BubblePictures& Pictures();
@@ -64,6 +71,22 @@ void FetchFor(Engine::Component& owner, const std::string& url, std::function<vo
 inline std::string TextOf(const std::optional<std::string>& text) {
     return text.value_or(std::string());
 }
+// Calls `handler` of `target` on every click of `button` while `target` lives (nothing without a button).
+template <class T>
+void BindClick(Engine::Button* button, T& target, void (T::*handler)()) {
+    if (button == nullptr) {
+        return;
+    }
+    Engine::Handle<T> self(&target);
+    button->onClick.AddListener([self, handler] {
+        if (T* bound = self.Get()) {
+            (bound->*handler)();
+        }
+    });
+}
+// What a back or exit control of the story screen does: the button sound, then the story player above
+// `control` closes the chapter.
+void CloseChapterFrom(const Engine::Component& control);
 
 }  // namespace Bubble
 

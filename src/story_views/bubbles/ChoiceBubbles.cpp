@@ -176,6 +176,7 @@ void DirectionView::Init(const std::optional<std::vector<ChoiceBubble>>& directi
     }
     SetShown(costObj.Get(), direction->price > 0);
     SetText(txtCost.Get(), std::to_string(direction->price));
+    SetText(txtText.Get(), Bubble::TextOf(direction->text));
     if (!bound_) {
         bound_ = true;
         Engine::Handle<DirectionView> self(this);
@@ -242,6 +243,7 @@ void InventoryView::Init(const ChoiceBubble& item, ClickAction clickAction) {
     }
     SetShown(costObj.Get(), item.price > 0);
     SetText(txtCost.Get(), std::to_string(item.price));
+    SetText(txtText.Get(), Bubble::TextOf(item.text));
     Engine::Handle<InventoryView> self(this);
     ButtonOf(*this)->onClick.AddListener([self, action = std::move(clickAction)] {
         if (InventoryView* cell = self.Get(); cell != nullptr && action) {

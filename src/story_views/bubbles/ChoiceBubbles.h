@@ -85,11 +85,13 @@ public:
 
     Engine::Handle<Engine::SceneObject> costObj;
     Engine::Handle<Engine::Text> txtCost;
+    Engine::Handle<Engine::Text> txtText;  // where the direction leads (the option's text); may be unset
     std::optional<ChoiceBubble> direction;
 
     void VisitReferences(Engine::ReferenceVisitor& visit) override {
         visit(costObj);
         visit(txtCost);
+        visit(txtText);
     }
     void Init(const std::optional<std::vector<ChoiceBubble>>& directionsArr, ClickAction clickAction);
 
@@ -120,12 +122,14 @@ public:
     Engine::Handle<Engine::Image> image;
     Engine::Handle<Engine::SceneObject> costObj;
     Engine::Handle<Engine::Text> txtCost;
+    Engine::Handle<Engine::Text> txtText;  // the item's name under its picture; may be unset
     ChoiceBubble inventoryItem;
 
     void VisitReferences(Engine::ReferenceVisitor& visit) override {
         visit(image);
         visit(costObj);
         visit(txtCost);
+        visit(txtText);
     }
     void Init(const ChoiceBubble& item, ClickAction clickAction);
 };

@@ -69,6 +69,10 @@ void NPCBubbleView::AfterTyping(const StoryViewState& state) {
 }
 
 void InputBubbleView::Init() {
+    if (!bound_) {
+        bound_ = true;
+        Bubble::BindClick(btnOk.Get(), *this, &InputBubbleView::OnOkClickEvent);
+    }
     if (Engine::Text* label = txtLabel.Get()) {
         label->SetText("");
     }
@@ -83,6 +87,7 @@ Engine::Task<void> InputBubbleView::Show(const StoryViewState& state) {
     if (state.bubbleType != BubbleType()) {
         co_return;
     }
+    submitted_ = false;
     if (Engine::Text* label = txtLabel.Get()) {
         label->SetText(TextOf(state.inputLabel));
     }
@@ -101,10 +106,12 @@ Engine::Task<void> InputBubbleView::Hide(const StoryViewState& state) {
 
 void InputBubbleView::OnOkClickEvent() {
     AbstractStoryView* view = ParentView();
-    if (view != nullptr) {
-        const Engine::InputField* field = inputField.Get();
-        view->ProcessInput(field != nullptr ? field->GetText() : std::string());
+    if (view == nullptr || submitted_ || !GetSceneObject().ActiveSelf()) {
+        return;
     }
+    submitted_ = true;
+    const Engine::InputField* field = inputField.Get();
+    view->ProcessInput(field != nullptr ? field->GetText() : std::string());
 }
 
 void InvisibleBubbleView::Init() {

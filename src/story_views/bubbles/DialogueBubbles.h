@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
@@ -85,11 +86,13 @@ public:
 };
 
 // The classic view's prompt: label and field are set from every prompt step; the typed text goes to the
-// view with OK, unchanged and possibly empty.
+// view with OK, unchanged and possibly empty, once per prompt (a second press while the story moves on
+// would answer the next step).
 class InputBubbleView : public Engine::Cloneable<InputBubbleView, AbstractBubbleView> {
 public:
     Engine::Handle<Engine::Text> txtLabel;
     Engine::Handle<Engine::InputField> inputField;
+    Engine::Handle<Engine::Button> btnOk;  // may be unset (OnOkClickEvent is then called by its owner)
 
     InputBubbleView() { bubbleType = StoryViewState::BubbleType::InputDialog; }
 
@@ -97,12 +100,17 @@ public:
         AbstractBubbleView::VisitReferences(visit);
         visit(txtLabel);
         visit(inputField);
+        visit(btnOk);
     }
 
     void Init() override;
     Engine::Task<void> Show(const StoryViewState& state) override;
     Engine::Task<void> Hide(const StoryViewState& state) override;
     void OnOkClickEvent();
+
+private:
+    bool bound_ = false;
+    bool submitted_ = false;
 };
 
 // A text-only sub-view of the classic view, with no visible role (sort order 25).

@@ -48,7 +48,8 @@ void RegisterChatComponents() {
         .Ref("bubbleHeaderImage", &NPCBubbleView::bubbleHeaderImage);
     DefineBubble<InputBubbleView>("InputBubbleView")
         .Ref("txtLabel", &InputBubbleView::txtLabel)
-        .Ref("inputField", &InputBubbleView::inputField);
+        .Ref("inputField", &InputBubbleView::inputField)
+        .Ref("btnOk", &InputBubbleView::btnOk);
     ComponentRegistry::Define<InvisibleBubbleView>("InvisibleBubbleView")
         .Ref("text", &InvisibleBubbleView::text);
     DefineBubble<ChatMessageBubbleView>("ChatMessageBubbleView")
@@ -69,14 +70,16 @@ void RegisterChatComponents() {
     DefineBubble<DirectionsBubbleView>("DirectionsBubbleView");
     ComponentRegistry::Define<DirectionView>("DirectionView")
         .Ref("costObj", &DirectionView::costObj)
-        .Ref("txtCost", &DirectionView::txtCost);
+        .Ref("txtCost", &DirectionView::txtCost)
+        .Ref("txtText", &DirectionView::txtText);
     DefineBubble<InventoryBubbleView>("InventoryBubbleView")
         .Ref("inventoryTemplate", &InventoryBubbleView::inventoryTemplate)
         .Ref("inventoryContainer", &InventoryBubbleView::inventoryContainer);
     ComponentRegistry::Define<InventoryView>("InventoryView")
         .Ref("image", &InventoryView::image)
         .Ref("costObj", &InventoryView::costObj)
-        .Ref("txtCost", &InventoryView::txtCost);
+        .Ref("txtCost", &InventoryView::txtCost)
+        .Ref("txtText", &InventoryView::txtText);
 
     DefineBubble<CollectionImageView>("CollectionImageView")
         .Ref("image", &CollectionImageView::image)

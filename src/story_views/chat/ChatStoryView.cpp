@@ -320,7 +320,8 @@ void ChatStoryView::ProcessInput(const std::string& value) {
 
 void ChatStoryView::ProcessChoice(int64_t choice, int cost, const std::string& text) {
     if (StoryPlayer* player = storyPlayer.Get()) {
-        player->ProcessChoice(choice, cost, AnswerShown(text));
+        // A direction has no text to say: the story goes straight on instead of showing an empty answer.
+        player->ProcessChoice(choice, cost, text.empty() ? Next() : AnswerShown(text));
     }
 }
 
@@ -453,10 +454,7 @@ Engine::Task<void> ChatTopBarView::Hide(const StoryViewState& /*state*/) {
 }
 
 void ChatTopBarView::OnBackClickEvent() {
-    UI::PlayButtonSound();
-    if (StoryPlayer* player = Bubble::FindPlayer(*this)) {
-        player->OnGamePlayClosed();
-    }
+    Bubble::CloseChapterFrom(*this);
 }
 
 void ChatTopBarView::OnSettingsClickEvent() {

@@ -10,8 +10,9 @@
 // After an answer the parser has already moved on: the answer is shown as a message and the next tap only
 // shows the step the parser reached (`extraTapRequired`), so the story never advances twice.
 //
-// Item picks and outfit saves are handed to the story player as the classic view does, so a chat chapter
-// with such a step never sticks.
+// Item picks, direction picks and outfit saves are handed to the story player as the classic view does, so a
+// chat chapter with such a step never sticks; they leave no answer message (a direction has no text, an
+// item shows in the inventory).
 //
 // A thought of the player's character is made from its own template when the layout gives one, so it reads
 // apart from what the character says; without one it uses the spoken line's template. During a shake step

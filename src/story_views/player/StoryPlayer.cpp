@@ -17,29 +17,8 @@ namespace {
 
 constexpr const char* UPDATE_SUCCESS = "STORE_UPDATE_SUCCESS";
 
-bool HasErrorMessages(const Json::Value& answer) {
-    const Json::Value* errors = Json::Find(answer, "errors");
-    if (errors == nullptr || !errors->is_object()) {
-        return false;
-    }
-    const Json::Value* messages = Json::Find(*errors, "messages");
-    return messages != nullptr && messages->is_array() && !messages->empty();
-}
-
 bool IsSuccess(int statusCode) {
     return statusCode >= 200 && statusCode < 300;
-}
-
-// Copies the "payload"."user" of an answer into the account and tells the balance displays.
-void UpdateUserFrom(const Json::Value& payload) {
-    const Json::Value* user = Json::Find(payload, "user");
-    if (user == nullptr || !user->is_object()) {
-        return;
-    }
-    if (StoryAccount* account = Services().account) {
-        account->UpdateUser(*user);
-    }
-    ActionEvents::CurrencyAmountUpdated();
 }
 
 }  // namespace
@@ -433,34 +412,33 @@ void StoryPlayer::UnlockMedia(const std::string& token, int cost, int gameId, in
     body["token"] = token;
     Engine::Handle<StoryPlayer> self(this);
     const uint64_t serial = chapterSerial_;
-    server->UnlockMedia(
-        gameId, chapterId, body.dump(),
-        [self, serial, token, done = std::move(onComplete)](const std::string& answerText,
-                                                            int /*statusCode*/) {
-            StoryPlayer* player = self.Get();
-            if (player == nullptr || player->chapterSerial_ != serial) {
-                return;
-            }
-            player->mediaUnlocksPending_.erase(token);
-            Log::Info("@@@ unlock collection = {}", answerText);
-            try {
-                std::optional<Json::Value> answer = Json::Parse(answerText);
-                if (!answer || !answer->is_object()) {
-                    return;
-                }
-                // Every answer carries "errors"; only messages in it are errors.
-                const Json::Value* payload = Json::Find(*answer, "payload");
-                if (payload == nullptr || payload->is_null() || HasErrorMessages(*answer)) {
-                    return;
-                }
-                UpdateUserFrom(*payload);
-                if (done) {
-                    done(Json::ReadTextOr(*payload, "file"));
-                }
-            } catch (const std::exception& e) {
-                Log::Error("Unlock media answer failed: {}", e.what());
-            }
-        });
+    server->UnlockMedia(gameId, chapterId, body.dump(),
+                        [self, serial, token, done = std::move(onComplete)](const std::string& answerText,
+                                                                            int /*statusCode*/) {
+                            StoryPlayer* player = self.Get();
+                            if (player == nullptr || player->chapterSerial_ != serial) {
+                                return;
+                            }
+                            player->mediaUnlocksPending_.erase(token);
+                            Log::Info("@@@ unlock collection = {}", answerText);
+                            try {
+                                std::optional<Json::Value> answer = Json::Parse(answerText);
+                                if (!answer || !answer->is_object()) {
+                                    return;
+                                }
+                                // Every answer carries "errors"; only messages in it are errors.
+                                const Json::Value* payload = Json::Find(*answer, "payload");
+                                if (payload == nullptr || payload->is_null() || HasErrorMessages(*answer)) {
+                                    return;
+                                }
+                                UpdateUserFrom(*payload);
+                                if (done) {
+                                    done(Json::ReadTextOr(*payload, "file"));
+                                }
+                            } catch (const std::exception& e) {
+                                Log::Error("Unlock media answer failed: {}", e.what());
+                            }
+                        });
 }
 
 int StoryPlayer::GetGameId() const {

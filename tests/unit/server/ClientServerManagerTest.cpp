@@ -251,6 +251,39 @@ TEST_F(ClientServerManagerTest, TransportFailureAtTheLastAttemptIsReportedAsMalf
     EXPECT_EQ(notice.shown, 1);
 }
 
+TEST_F(ClientServerManagerTest, AnExchangeThatEndsWithoutItsCallbackSaysSoOnce) {
+    struct Case {
+        const char* name;
+        Http::FakeAnswer answer;
+        int callbacks;
+        int noAnswers;
+    } cases[] = {
+        {"transport failure every time",
+         {.error = Http::TransportError::ConnectFailed, .errorText = "refused"},
+         0,
+         1},
+        {"503 every time", {.status = 503, .body = "{}"}, 0, 1},
+        {"401", {.status = 401, .body = "{}"}, 0, 1},
+        {"unreadable body", {.status = 200, .body = "{not json"}, 0, 1},
+        {"null record", {.status = 200, .body = "null"}, 0, 1},
+        {"answered 200", {.status = 200, .body = "{}"}, 1, 0},
+        {"answered 402", {.status = 402, .body = R"({"errors":{"messages":[{"code":"X"}]}})"}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        http.ClearAnswers();
+        Answer(c.answer);
+        int callbacks = 0;
+        int noAnswers = 0;
+        ClientServerManager::Instance().SendServerCall<BaseRootObject>(
+            {.Uri = "http://h/x", .Method = "PUT", .retryCounter = 2, .onNoAnswer = [&] { ++noAnswers; }},
+            [&](const BaseRootObject&, int) { ++callbacks; });
+        Settle();
+        EXPECT_EQ(callbacks, c.callbacks);
+        EXPECT_EQ(noAnswers, c.noAnswers);
+    }
+}
+
 TEST_F(ClientServerManagerTest, DestroyingTheManagerEndsPendingRetries) {
     Answer({.status = 503, .body = "{}"});
     int calls = 0;

@@ -59,8 +59,12 @@ TEST_F(StoryAdaptersTest, CallsGoToTheirEndpointsWithTheirMethodsAndTheToken) {
     gateway.UnlockChoice(12, 345, R"({"choice":2})", note);
     gateway.UnlockMedia(12, 345, R"({"token":"m"})", note);
     gateway.Join(R"({"udid":"d"})", note);
-    World::RunUntil([&] { return answers.size() == 5; }, 5);
-    ASSERT_EQ(http.Sent().size(), 5U);
+    int noAnswers = 0;
+    gateway.UnlockWear(12, 345, R"({"item_id":3})", note, [&] { ++noAnswers; });
+    gateway.SaveWear(R"({"items_id":[]})", note, [&] { ++noAnswers; });
+    World::RunUntil([&] { return answers.size() == 7; }, 5);
+    ASSERT_EQ(http.Sent().size(), 7U);
+    EXPECT_EQ(noAnswers, 0);
 
     struct Expected {
         std::string url;
@@ -73,6 +77,8 @@ TEST_F(StoryAdaptersTest, CallsGoToTheirEndpointsWithTheirMethodsAndTheToken) {
         {Api::RestApi::PutAPI_UnlockChoice(12, 345), Http::Method::Put, true},
         {Api::RestApi::PostAPI_UnlockCollection(12, 345), Http::Method::Put, true},
         {Api::RestApi::PostAPI_Auth(), Http::Method::Post, false},
+        {Api::RestApi::PutAPI_UnlockWearItem(12, 345), Http::Method::Put, true},
+        {Api::RestApi::PutAPI_SaveWearedItems(), Http::Method::Put, true},
     };
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
@@ -87,6 +93,14 @@ TEST_F(StoryAdaptersTest, CallsGoToTheirEndpointsWithTheirMethodsAndTheToken) {
     }
     EXPECT_EQ(http.Sent()[2].body, R"({"choice":2})");
     EXPECT_EQ(answers[0], R"(200{"payload": {}})");
+
+    // A wardrobe call the pipeline gives up on says so instead of answering.
+    http.ClearAnswers();
+    http.Answer([](const Http::Request&) { return true; }, {.status = 401, .body = "{}"});
+    gateway.UnlockWear(12, 345, R"({"item_id":3})", note, [&] { ++noAnswers; });
+    World::RunUntil([&] { return noAnswers == 1; }, 5);
+    EXPECT_EQ(noAnswers, 1);
+    EXPECT_EQ(answers.size(), 7U);
 }
 
 TEST_F(StoryAdaptersTest, AccountReadsAndUpdatesTheUserRecord) {

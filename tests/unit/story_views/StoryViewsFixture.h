@@ -58,12 +58,13 @@ inline std::string TwoSequenceChapter(const std::string& mode, const std::string
 class FakeServer final : public StoryServerGateway {
 public:
     struct Call {
-        std::string kind;  // "save", "choice", "media"
+        std::string kind;  // "save", "choice", "media", "wear", "outfit", "join"
         int gameId = 0;
         int second = 0;  // leave for saves, chapter id for unlocks
         std::string method;
         std::string body;
         ServerAnswer answer;
+        NoAnswer noAnswer;  // the wardrobe's calls only
     };
     bool token = true;
     std::vector<Call> calls;
@@ -78,6 +79,13 @@ public:
     }
     void UnlockMedia(int gameId, int chapterId, const std::string& body, ServerAnswer answer) override {
         calls.push_back({"media", gameId, chapterId, "PUT", body, std::move(answer)});
+    }
+    void UnlockWear(int gameId, int chapterId, const std::string& body, ServerAnswer answer,
+                    NoAnswer noAnswer) override {
+        calls.push_back({"wear", gameId, chapterId, "PUT", body, std::move(answer), std::move(noAnswer)});
+    }
+    void SaveWear(const std::string& body, ServerAnswer answer, NoAnswer noAnswer) override {
+        calls.push_back({"outfit", 0, 0, "PUT", body, std::move(answer), std::move(noAnswer)});
     }
     void Join(const std::string& body, ServerAnswer answer) override {
         calls.push_back({"join", 0, 0, "POST", body, std::move(answer)});
@@ -105,6 +113,7 @@ public:
     void UpdateUser(const Json::Value& user) override {
         updates.push_back(user);
         hard = Json::ReadInt(user, "hard_currency", hard);
+        soft = Json::ReadInt(user, "soft_currency", soft);
     }
 };
 

@@ -109,7 +109,8 @@ TEST_F(LayoutLoaderTest, IncludesAndNamedColours) {
     auto dir = std::filesystem::temp_directory_path() / "orvanta-layout-test";
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "part.json")
-        << R"({"root": {"name": "Part", "components": {"Image": {"color": "@ui-color"}}}})";
+        << R"({"root": {"name": "Part", "components": {"Image": {"color": "@ui-color"}},
+                "children": [{"name": "Icon", "rect": {"size": [10, 10]}}]}})";
     std::ofstream(dir / "self.json")
         << R"({"root": {"name": "Self", "children": [{"layout": "self.json"}]}})";
     SetColorResolver([](const std::string& key) -> std::optional<Color> {
@@ -119,12 +120,23 @@ TEST_F(LayoutLoaderTest, IncludesAndNamedColours) {
         return std::nullopt;
     });
     auto main = LayoutLoader::LoadText(
-        R"({"root": {"name": "Main", "rect": {}, "children": [{"name": "Inner", "layout": "part.json"}]}})",
+        R"({"root": {"name": "Main", "rect": {}, "children": [{"name": "Inner", "layout": "part.json"},
+            {"name": "Big", "layout": "part.json", "components": {"Image": {"raycastTarget": false}},
+             "children": [{"name": "Icon", "rect": {"size": [40, 20]}}, {"name": "Extra"}]}]}})",
         dir / "main.json");
     ASSERT_TRUE(main) << main.error;
     SceneObject* inner = main.root->Find("Inner");
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->GetComponent<Image>()->color, (Color{0, 1, 0, 1}));
+    // The including element's keys are laid over the included root: its properties, its children by name.
+    SceneObject* big = main.root->Find("Big");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->GetComponent<Image>()->color, (Color{0, 1, 0, 1}));
+    EXPECT_FALSE(big->GetComponent<Image>()->raycastTarget);
+    ASSERT_EQ(big->ChildCount(), 2u);
+    EXPECT_EQ(big->Find("Icon")->GetComponent<RectTransform>()->placement.sizeDelta, (Vec2{40, 20}));
+    EXPECT_NE(big->Find("Extra"), nullptr);
+    EXPECT_EQ(inner->Find("Icon")->GetComponent<RectTransform>()->placement.sizeDelta, (Vec2{10, 10}));
     auto loop = LayoutLoader::LoadFile(dir / "self.json");
     EXPECT_FALSE(loop);
     EXPECT_NE(loop.error.find("includes itself"), std::string::npos) << loop.error;

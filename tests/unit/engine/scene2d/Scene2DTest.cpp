@@ -75,6 +75,16 @@ TEST_F(Scene2DTest, SpritesDrawBySortingOrderAroundCameraCanvases) {
     EXPECT_FLOAT_EQ(list.commands[2].rect.x, 490);
     EXPECT_FLOAT_EQ(list.commands[2].rect.y, 760);
     EXPECT_FLOAT_EQ(list.commands[2].rect.h, 200);
+
+    // An opacity group above a sprite fades it with the group; at 0 the sprite is not drawn.
+    auto* group = front->AddComponent<CanvasGroup>();
+    group->SetAlpha(0.5f);
+    BuildFrame(list);
+    ASSERT_EQ(list.commands.size(), 3u);
+    EXPECT_FLOAT_EQ(list.commands[2].color.a, 0.5f);
+    group->SetAlpha(0);
+    BuildFrame(list);
+    EXPECT_EQ(list.commands.size(), 2u);
 }
 
 TEST_F(Scene2DTest, ParticleBurstPlaysAndDiesOut) {

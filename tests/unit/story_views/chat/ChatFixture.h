@@ -2,8 +2,10 @@
 // Chat presentation tests: the story player's doubles plus a picture double, and a chat screen built in
 // code the way its layout builds it (templates kept inactive, fixed sub-views active).
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,11 +42,37 @@ public:
         loaded[&image] = url;
         return true;
     }
+    // Pictures that are not in the cache (Load gives the blank stand-in, LoadTexture nothing), and the pixel
+    // sizes of the others (64 x 64 unless given).
+    std::set<std::string> missing;
+    std::map<std::string, std::pair<int, int>> sizes;
+    int textureLoads = 0;
+    std::vector<std::string> textureUrls;  // every LoadTexture, in order
+
     std::shared_ptr<Engine::Sprite> Load(const std::string& url) override {
-        auto sprite = std::make_shared<Engine::Sprite>(Engine::SpriteDef{});
+        std::shared_ptr<Engine::Texture> texture = LoadTexture(url);
+        --textureLoads;
+        textureUrls.pop_back();
+        auto sprite = std::make_shared<Engine::Sprite>(
+            Engine::SpriteDef{.texture = texture ? texture : Engine::Texture::Solid(1, 1, {0, 0, 0, 0})});
         sprites[sprite.get()] = url;
         keep.push_back(sprite);
         return sprite;
+    }
+    std::shared_ptr<Engine::Texture> LoadTexture(const std::string& url) override {
+        ++textureLoads;
+        textureUrls.push_back(url);
+        if (missing.contains(url)) {
+            return nullptr;
+        }
+        auto size = sizes.find(url);
+        const auto [w, h] = size != sizes.end() ? size->second : std::pair<int, int>{64, 64};
+        return Engine::Texture::Solid(w, h, ColourOf(url), url);
+    }
+    // Every picture is of one colour of its own, so a layered picture shows which one is on top.
+    static Engine::Pixel ColourOf(const std::string& url) {
+        const size_t h = std::hash<std::string>{}(url);
+        return {static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8U), static_cast<uint8_t>(h >> 16U), 255};
     }
     // Answers every fetch still open.
     void ArriveAll(bool success = true) {
@@ -52,6 +80,16 @@ public:
         fetches.clear();
         for (Request& r : open) {
             r.done(success);
+        }
+    }
+    // Answers every batch still open.
+    void ArriveBatches(bool success = true) {
+        std::vector<Done> open = std::move(batchDone);
+        batchDone.clear();
+        for (Done& done : open) {
+            if (done) {
+                done(success);
+            }
         }
     }
     std::string SpriteUrl(const Engine::Image* image) const {

@@ -57,8 +57,8 @@ TEST_F(ChatLayoutsTest, TheChatLayoutBindsItsPartsAndShowsMessages) {
     for (AbstractSubView* sub : chatView->SubViews()) {
         orders.push_back(sub->SortOrder());
     }
-    // The top bar, the option sheet, the prompt, the vibration and the shake.
-    EXPECT_THAT(orders, ::testing::ElementsAre(5, 30, 30, 30, 30));
+    // The top bar, the option, direction and item sheets, the prompt, the vibration and the shake.
+    EXPECT_THAT(orders, ::testing::ElementsAre(5, 30, 30, 30, 30, 30, 30));
     const std::vector<AbstractSubView*> subViews = chatView->SubViews();
     for (BubbleType effect : {BubbleType::Vibrations, BubbleType::Shaking}) {
         EXPECT_TRUE(std::any_of(subViews.begin(), subViews.end(), [effect](AbstractSubView* sub) {
@@ -78,6 +78,54 @@ TEST_F(ChatLayoutsTest, TheChatLayoutBindsItsPartsAndShowsMessages) {
     World::RunFrames(45);
     ASSERT_EQ(chatView->Messages().size(), 2u);
     EXPECT_NE(dynamic_cast<ChatMessageOthers*>(chatView->Messages()[1]), nullptr);
+}
+
+TEST_F(ChatLayoutsTest, AChatChapterWithADirectionAndAnItemStepPlaysToItsEnd) {
+    ChatStoryView* chatView = LoadChatView();
+    ASSERT_NE(chatView, nullptr);
+    Start(R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [
+        {"type": "narrative", "display": [{"text": "A fork in the road."}]},
+        {"type": "me", "display": [{"text": "The harbour", "choice": 1, "type": "direction", "value": "left"},
+          {"text": "The hill", "choice": 2, "type": "direction", "value": "right"}]},
+        {"type": "me", "display": [{"text": "A lamp", "choice": 11, "type": "inventory", "value": "lamp", "file": "i/lamp.png"},
+          {"text": "A rope", "choice": 12, "type": "inventory", "value": "rope", "file": "i/rope.png"}]},
+        {"type": "narrative", "display": [{"text": "The end.", "onclick": [{"action": "end", "params": {"value": "chapter"}}]}]}]}]}]},
+      "infos": {"userData": {"game_id": 1, "chapters": [], "choices": [], "inputs": {}}},
+      "chapter": {"id": 2, "slug": "c", "mode": "chat"}, "assets": {"backgrounds": []}})");
+    World::RunFrames(45);
+    chatView->OnPointerClick(Engine::PointerEvent{});
+    World::RunFrames(45);
+    std::string why;
+    SceneObject* left = Desktop::FindElement("StoryPlayer/ChatView/Directions/Buttons/Left", why);
+    SceneObject* up = Desktop::FindElement("StoryPlayer/ChatView/Directions/Buttons/Up", why);
+    ASSERT_NE(left, nullptr) << why;
+    ASSERT_NE(up, nullptr) << why;
+    EXPECT_TRUE(left->ActiveInHierarchy());
+    EXPECT_FALSE(up->ActiveSelf()) << "no option goes up";
+    EXPECT_EQ(left->GetComponent<DirectionView>()->txtText->GetText(), "The harbour");
+    const size_t before = chatView->Messages().size();
+    chatView->OnPointerClick(Engine::PointerEvent{});
+    World::RunFrames(10);
+    EXPECT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::ChoicesDirections)
+        << "taps wait for a pick";
+    left->GetComponent<Engine::Button>()->Press();
+    World::RunFrames(45);
+    EXPECT_EQ(chatView->Messages().size(), before) << "a direction leaves no empty answer";
+    EXPECT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::ChoicesInventory);
+
+    SceneObject* cell = Desktop::FindElement("StoryPlayer/ChatView/Inventory/Grid/Cell[2]", why);
+    ASSERT_NE(cell, nullptr) << why;
+    EXPECT_EQ(cell->GetComponent<InventoryView>()->txtText->GetText(), "A rope");
+    cell->GetComponent<Engine::Button>()->Press();
+    World::RunFrames(45);
+    EXPECT_EQ(player->Parser()->GetCurrentState().bubbleText, "The end.");
+    EXPECT_EQ(chatView->Messages().back()->GetComponent<ChatMessageNarrative>()->txtText->GetText(),
+              "The end.");
+    chatView->OnPointerClick(Engine::PointerEvent{});
+    World::RunFrames(5);
+    EXPECT_TRUE(player->Parser()->IsChapterCompleted());
+    EXPECT_EQ(player->Parser()->GetDocument().at("infos").at("userData").at("inputs").at("inventory"),
+              Json::Ordered::array({"rope"}));
 }
 
 TEST_F(ChatLayoutsTest, APictureMessageHugsItsPictureWithTheCaptionUnderItAndItsBadgeUntilUnlocked) {

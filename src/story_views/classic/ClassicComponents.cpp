@@ -1,0 +1,50 @@
+#include "story_views/classic/ClassicComponents.h"
+
+#include "engine/layout/ComponentRegistry.h"
+#include "story_views/classic/ClassicStoryView.h"
+#include "story_views/stage/StageSubViews.h"
+#include "story_views/wardrobe/WardrobeViews.h"
+
+namespace Orvanta::Story {
+
+using Engine::ComponentRegistry;
+
+void RegisterClassicComponents() {
+    ComponentRegistry::Define<ClassicStoryView>("ClassicStoryView");
+    ComponentRegistry::Define<SmsStoryView>("SmsStoryView");
+    ComponentRegistry::Define<ClassicTopBarView>("ClassicTopBarView")
+        .Ref("softCurrencyContainer", &ClassicTopBarView::softCurrencyContainer)
+        .Ref("hardCurrencyContainer", &ClassicTopBarView::hardCurrencyContainer)
+        .Ref("txtSoftCurrency", &ClassicTopBarView::txtSoftCurrency)
+        .Ref("txtHardCurrency", &ClassicTopBarView::txtHardCurrency)
+        .Ref("btnBack", &ClassicTopBarView::btnBack);
+
+    ComponentRegistry::Define<BackgroundSubView>("BackgroundSubView");
+    ComponentRegistry::Define<CallModeSubView>("CallModeSubView")
+        .Ref("thumbnail", &CallModeSubView::thumbnail)
+        .Ref("txtTitle", &CallModeSubView::txtTitle)
+        .Ref("txtPhone", &CallModeSubView::txtPhone)
+        .Ref("canvasGroup", &CallModeSubView::canvasGroup);
+    ComponentRegistry::Define<ActorSubView>("ActorSubView");
+    ComponentRegistry::Define<ActorView>("ActorView").Ref("spRenderer", &ActorView::spRenderer);
+    ComponentRegistry::Define<CustomizableActorView>("CustomizableActorView")
+        .Ref("canvasGroup", &CustomizableActorView::canvasGroup)
+        .Ref("spRenderer", &CustomizableActorView::spRenderer);
+
+    ComponentRegistry::Define<WearBubbleView>("WearBubbleView")
+        .Ref("canvasGroup", &AbstractBubbleView::canvasGroup)
+        .Ref("image", &WearBubbleView::image)
+        .Ref("txtCount", &WearBubbleView::txtCount)
+        .Ref("typeWriterEffect", &WearBubbleView::typeWriterEffect)
+        .Ref("txtTitle", &WearBubbleView::txtTitle)
+        .Ref("arrowLeft", &WearBubbleView::arrowLeft)
+        .Ref("arrowRight", &WearBubbleView::arrowRight)
+        .Ref("costObj", &WearBubbleView::costObj)
+        .Ref("costIcon", &WearBubbleView::costIcon)
+        .Ref("txtCost", &WearBubbleView::txtCost)
+        .Ref("btnCost", &WearBubbleView::btnCost)
+        .Field("softCurrency", &WearBubbleView::softCurrencyName)
+        .Field("hardCurrency", &WearBubbleView::hardCurrencyName);
+}
+
+}  // namespace Orvanta::Story
