@@ -9,3 +9,12 @@ if(TARGET orvanta_devserver_lib AND TARGET orvanta_story_chat)
                    LIBS orvanta_game_wiring
                    LABELS integration)
 endif()
+
+# A classic chapter with bad content against a reference server on loopback that injects faults.
+if(TARGET orvanta_game_wiring AND TARGET orvanta_story_classic)
+  orvanta_add_test(NAME classic_faults_tests
+                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ClassicFaultsTest.cpp
+                   LIBS orvanta_game_wiring orvanta_engine_sdl PkgConfig::HTTPLIB Threads::Threads
+                   LABELS integration)
+  target_compile_definitions(classic_faults_tests PRIVATE ORVANTA_TEST_STORIES_DIR="${ORVANTA_STORIES_DIR}")
+endif()
