@@ -60,6 +60,8 @@ constexpr const char* CHAPTER =
       {"title": "Hat", "items": [{"id": 7, "variant": "cap", "currency": "soft", "amount": 5}]}]},
     {"type": "narrative", "display": [{"text": "The end.", "onclick": [{"action": "end", "params": {"value": "chapter"}}]}]}]}]}]}})";
 
+const Ordered UNLOCK_PATH = "/api/v1/games/1/chapters/11/unlock/wear";
+
 class ClassicFaultsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -167,6 +169,18 @@ protected:
         std::optional<Ordered> answer = Json::Parse<Ordered>(result->body);
         return answer ? Json::ReadInt((*answer)["user"], "soft_currency", -1) : -1;
     }
+    // How many wardrobe unlocks reached the server.
+    int UnlockRequests() {
+        auto result = admin->Get("/admin/requests");
+        std::optional<Ordered> log = result ? Json::Parse<Ordered>(result->body) : std::nullopt;
+        int count = 0;
+        if (log) {
+            for (const Ordered& request : (*log)["requests"]) {
+                count += Json::ReadTextOr(request, "path") == UNLOCK_PATH.get<std::string>() ? 1 : 0;
+            }
+        }
+        return count;
+    }
     bool BoxOpen() const { return MessageBoxScreen::Instance()->PopupState(); }
     void Answer(int answer) {
         Wait(MessageBoxScreen::FADE_TIME + 0.1);
@@ -180,8 +194,6 @@ protected:
     std::unique_ptr<httplib::Client> admin;
     std::unique_ptr<GameWiring> wiring;
 };
-
-const Ordered UNLOCK_PATH = "/api/v1/games/1/chapters/11/unlock/wear";
 
 TEST_F(ClassicFaultsTest, BadContentIsLoggedAndThePlayerStillDressesAndGoesOn) {
     Log::Capture log;
@@ -201,9 +213,15 @@ TEST_F(ClassicFaultsTest, BadContentIsLoggedAndThePlayerStillDressesAndGoesOn) {
     EXPECT_TRUE(wardrobe->image->Enabled()) << "the plain coat shows";
     Press(wardrobe->btnCost.Get());
     EXPECT_EQ(Title(), "Hat");
+
+    // A slow server: confirm stays disabled while the unlock is on its way, so a second press sends nothing.
+    Fault({{"method", "PUT"}, {"path", UNLOCK_PATH}, {"kind", "delay"}, {"delay_ms", 1500}});
+    Press(wardrobe->btnCost.Get());
+    EXPECT_FALSE(wardrobe->IsConfirmEnabled());
     Press(wardrobe->btnCost.Get());
     ASSERT_TRUE(RunUntil([&] { return State()->bubbleText == "The end."; }));
     EXPECT_EQ(ServerSoft(), 45) << "the cap, once";
+    EXPECT_EQ(UnlockRequests(), 1);
     EXPECT_TRUE(log.Contains(
         Log::Level::Info,
         R"(@@@ Outfit sent: {"items_id":[{"id":6,"variant":"plain"},{"id":7,"variant":"cap"}])"));
