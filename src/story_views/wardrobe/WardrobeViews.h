@@ -16,11 +16,12 @@
 // category) and the answer goes to the story view.
 //
 // Confirm is disabled from the press until the next category shows (so nothing is sent twice). When an
-// unlock or the save does not succeed — an answer other than 200, an answer carrying error messages, or no
-// answer at all — the player is told in the message box and can try again (a short balance, answered by
-// the server, only tells); either way the bubble stays usable. A category without items is logged and
-// passed over; a wardrobe with nothing to choose moves the story on without a call. A preview without any
-// picture stays empty. The balances shown follow the server's answers; the wardrobe never lowers them itself.
+// unlock or the save does not succeed — an answer other than 200, an answer carrying error messages, a save
+// answer without the success code, or no answer at all — the player is told in the message box and can try
+// again (a short balance, answered by the server, only tells); either way the bubble stays usable. A category
+// without items is logged and passed over; a wardrobe with nothing to choose moves the story on without a
+// call. A preview without any picture stays empty. The balances shown follow the server's answers; the
+// wardrobe never lowers them itself.
 
 #include <cstdint>
 #include <memory>

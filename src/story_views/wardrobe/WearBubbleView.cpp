@@ -33,6 +33,13 @@ std::string FirstErrorCode(const Json::Value& answer) {
     return Json::ReadTextOr((*messages)[0], "code");
 }
 
+// Whether a save answer reports the outfit stored ("payload"."message"."code").
+bool SavedSuccessfully(const Json::Value& answer) {
+    const Json::Value* payload = Json::Find(answer, "payload");
+    const Json::Value* message = payload != nullptr ? Json::Find(*payload, "message") : nullptr;
+    return message != nullptr && Json::ReadTextOr(*message, "code") == "STORE_UPDATE_SUCCESS";
+}
+
 // A code the dictionary knows, as its text; otherwise the fallback key's.
 std::string MessageFor(const std::string& code, const char* fallbackKey) {
     if (!code.empty()) {
@@ -385,7 +392,8 @@ void WearBubbleView::SendSave() {
             }
             Log::Info("@@@ save outfit = {}", answerText);
             std::optional<Json::Value> answer = Json::Parse(answerText);
-            if (statusCode != 200 || !answer || HasErrorMessages(*answer)) {
+            // Without the success code the story player keeps the step: the player would be left waiting.
+            if (statusCode != 200 || !answer || HasErrorMessages(*answer) || !SavedSuccessfully(*answer)) {
                 Log::Error("The outfit was not saved (status {}): {}", statusCode, answerText);
                 bubble->Failed(
                     "save",

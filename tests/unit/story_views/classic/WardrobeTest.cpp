@@ -229,6 +229,9 @@ TEST_F(WardrobeTest, AFailedUnlockOrSaveOffersToTryAgain) {
         {"save answered 422", true, 422, R"({"errors": {"messages": [{"code": "ITEMS_REQUIRED"}]}})",
          "WARDROBE_SAVE_FAILED", true},
         {"save without an answer", true, 0, nullptr, "NETWORK_PROBLEM_RETRY_ASK", true},
+        {"save answered 200 without the success code", true, 200,
+         R"({"errors": {"messages": []}, "payload": {"message": {"code": "SOMETHING_ELSE"}}})",
+         "WARDROBE_SAVE_FAILED", true},
     };
     for (const Case& c : cases) {
         for (int answer : {MessageBoxScreen::DIALOG_YES, MessageBoxScreen::DIALOG_NO}) {
