@@ -219,6 +219,7 @@ struct Server::Impl {
     std::unique_ptr<Players> players;
     std::unique_ptr<GameApi> api;
     std::mutex gameMutex;
+    std::unique_ptr<OAuthProvider> oauth;
 
     std::mutex adminMutex;
     std::vector<Fault> faults;
@@ -246,7 +247,17 @@ struct Server::Impl {
         return (frozen != 0 ? frozen : static_cast<int64_t>(std::time(nullptr))) + clockOffset.load();
     }
 
-    void LogRequest(const httplib::Request& req) {
+    // `redact`: only the method and the path (sign-in requests carry codes, verifiers and tokens).
+    void LogRequest(const httplib::Request& req, bool redact = false) {
+        if (redact) {
+            std::lock_guard lock(adminMutex);
+            requestLog.push_back({{"method", req.method},
+                                  {"path", req.path},
+                                  {"query", Ordered::object()},
+                                  {"headers", Ordered::object()},
+                                  {"body", ""}});
+            return;
+        }
         Ordered headers = Ordered::object();
         for (const auto& [name, value] : req.headers) {
             if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" &&
@@ -490,6 +501,35 @@ struct Server::Impl {
         res.set_content(body, type);
     }
 
+    // A route of the test sign-in provider, beside the game API and at the root.
+    void OAuthRoute(const char* method, const std::string& path,
+                    std::function<OAuthAnswer(const httplib::Request&)> handler) {
+        auto serve = [this, handler](const httplib::Request& req, httplib::Response& res) {
+            LogRequest(req, true);
+            if (ApplyFault(req, res)) {
+                return;
+            }
+            try {
+                OAuthAnswer answer = handler(req);
+                res.status = answer.status;
+                for (const auto& [name, value] : answer.headers) {
+                    res.set_header(name, value);
+                }
+                res.set_content(answer.body, answer.contentType);
+            } catch (const std::exception& e) {
+                Log::Error("devserver: {} {} failed: {}", req.method, req.path, e.what());
+                res.status = 500;
+                res.set_content(R"({"error":"server_error"})", kJson);
+            }
+        };
+        const std::string full = kApiPrefix + path;
+        if (std::string(method) == "GET") {
+            http.Get(full, serve);
+        } else {
+            http.Post(full, serve);
+        }
+    }
+
     void Admin(const char* method, const std::string& pattern,
                std::function<void(const httplib::Request&, const Ordered&, httplib::Response&)> handler) {
         auto serve = [this, handler](const httplib::Request& req, httplib::Response& res) {
@@ -551,6 +591,17 @@ struct Server::Impl {
               &GameApi::NotificationOpen);
         Route("GET", R"(translations/i18n/files/([A-Za-z-]{1,16}))", A::None, false, &GameApi::Translations);
         Route("PUT", R"(stories/([^/]+)/feature)", A::Required, false, &GameApi::Feature);
+
+        OAuthRoute("GET", "oauth/authorize",
+                   [this](const httplib::Request& req) { return oauth->Authorize(req.params); });
+        OAuthRoute("POST", "oauth/token", [this](const httplib::Request& req) {
+            return oauth->Token(req.get_header_value("Content-Type"), req.body);
+        });
+        OAuthRoute("GET", "oauth/me", [this](const httplib::Request& req) {
+            return oauth->Profile(req.get_header_value("Authorization"), req.params);
+        });
+        OAuthRoute("GET", "oauth/share",
+                   [this](const httplib::Request& req) { return oauth->Share(req.params); });
 
         http.Get(R"(/content/(.+))",
                  [this](const httplib::Request& req, httplib::Response& res) { ServeContent(req, res); });
@@ -722,6 +773,7 @@ bool Server::Start(std::string* error) {
     }
     s.api =
         std::make_unique<GameApi>(s.content, *s.players, s.rootUrl, o.translations, [&s] { return s.Now(); });
+    s.oauth = std::make_unique<OAuthProvider>(o.oauth, [&s] { return s.Now(); });
     s.RegisterRoutes();
     s.thread = std::thread([&s] { s.http.listen_after_bind(); });
     for (int i = 0; i < 5000 && !s.http.is_running(); ++i) {
@@ -745,6 +797,7 @@ void Server::Stop() {
         s.thread.join();
     }
     s.api.reset();
+    s.oauth.reset();
     s.players.reset();
     if (!s.tempDir.empty()) {
         std::error_code ec;

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "devserver/OAuthProvider.h"
+
 namespace Orvanta::DevServer {
 
 struct Options {
@@ -26,6 +28,7 @@ struct Options {
     std::filesystem::path db;            // empty = a fresh database in a temporary folder, removed at Stop
     bool admin = false;                  // the /admin/ interface, answered on loopback only
     std::size_t maxBodyBytes = 1024 * 1024;
+    OAuthOptions oauth;  // the test sign-in provider under oauth/ (OAuthProvider.h)
 };
 
 class Server {

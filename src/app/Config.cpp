@@ -18,6 +18,8 @@ namespace {
 struct Table {
     bool built = false;
     std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::pair<std::string, std::string>> sdkEntries;
+    // Position in `entries`, or entries.size() + position in `sdkEntries`.
     std::unordered_map<std::string, size_t> index;
     std::optional<std::string> apiBaseOverride;
 };
@@ -41,7 +43,11 @@ const std::string* Lookup(std::string_view key) {
     Config::InitJsonDict();
     const Table& t = T();
     auto it = t.index.find(std::string(key));
-    return it == t.index.end() ? nullptr : &t.entries[it->second].second;
+    if (it == t.index.end()) {
+        return nullptr;
+    }
+    return it->second < t.entries.size() ? &t.entries[it->second].second
+                                         : &t.sdkEntries[it->second - t.entries.size()].second;
 }
 
 }  // namespace
@@ -67,6 +73,7 @@ void Config::InitJsonDict() {
     const std::string apiBase = t.apiBaseOverride.value_or(std::string(CompiledApiBase()));
     const std::string androidStore = "https://play.google.com/store/apps/developer?id=Orvanta+Stories";
     const std::string buildVersion = Platform::AppFacts{}.version;
+    const std::string packageIdentifier = Platform::AppFacts{}.packageIdentifier;
     t.entries = {
         {"apiUrlBase", apiBase},
         {"apiUrlReporting", apiBase},
@@ -160,9 +167,31 @@ void Config::InitJsonDict() {
         {"ui-titleTextColor", "676767"},
         {"ui-underlineColor", "CCCCCC"},
     };
+    // Settings of the platform SDKs of this build. Social login: the sign-in providers are OAuth 2.0
+    // authorisation servers (authorisation page, token endpoint, graph or profile address) whose client ids
+    // are public; by default they are the reference server's test provider beside the game API, and a build
+    // that signs in with the real networks sets their addresses and ids here. Review: the store page the
+    // desktop opens when the player agrees to rate the game.
+    t.sdkEntries = {
+        {"fbAppId", "824613579024681"},
+        {"fbAuthorizeUrl", apiBase + "oauth/authorize"},
+        {"fbTokenUrl", apiBase + "oauth/token"},
+        {"fbGraphUrl", apiBase + "oauth"},
+        {"fbShareUrl", apiBase + "oauth/share"},
+        {"appleServiceId", "com.orvanta.stories.signin"},
+        {"appleAuthorizeUrl", apiBase + "oauth/authorize"},
+        {"appleTokenUrl", apiBase + "oauth/token"},
+        {"appleProfileUrl", apiBase + "oauth/me"},
+        {"socialLoginTimeout", "300"},
+        {"reviewStorePage", "https://play.google.com/store/apps/details?id=" + packageIdentifier},
+    };
     t.index.clear();
     for (size_t i = 0; i < t.entries.size(); ++i) {
         t.index.emplace(t.entries[i].first, i);
+    }
+    for (size_t i = 0; i < t.sdkEntries.size(); ++i) {
+        // A key of the default table keeps its row; no SDK setting may shadow it.
+        t.index.emplace(t.sdkEntries[i].first, t.entries.size() + i);
     }
     t.built = true;
 }
@@ -170,6 +199,11 @@ void Config::InitJsonDict() {
 const std::vector<std::pair<std::string, std::string>>& Config::Entries() {
     InitJsonDict();
     return T().entries;
+}
+
+const std::vector<std::pair<std::string, std::string>>& Config::SdkEntries() {
+    InitJsonDict();
+    return T().sdkEntries;
 }
 
 std::string Config::GetString(std::string_view key) {

@@ -51,6 +51,11 @@ public:
 
     // Every key with its value, in the order the table was built.
     static const std::vector<std::pair<std::string, std::string>>& Entries();
+    // The settings of this build's platform SDKs (provider addresses and application ids), kept apart from
+    // the default table above and read by the same readers: "fbAppId", "fbAuthorizeUrl", "fbTokenUrl",
+    // "fbGraphUrl", "fbShareUrl", "appleServiceId", "appleAuthorizeUrl", "appleTokenUrl",
+    // "appleProfileUrl", "socialLoginTimeout", "reviewStorePage".
+    static const std::vector<std::pair<std::string, std::string>>& SdkEntries();
 
     // The desktop game starts its embedded server on a free port and points the client at it. Replaces
     // "apiUrlBase" and "apiUrlReporting" in the table about to be built; returns false (and changes
