@@ -345,7 +345,7 @@ Reply GameApi::Join(Call& call) {
                            {{"key", "SERVER_NAME"}, {"value", "Orvanta development server"}}})},
           {"settings", {{"links", {{"become_writer", ContentUrl("ui/writers.html")}}}}}}},
         {"userAdProfile",
-         {{"ads", {{"interstitial", true}, {"rewarded", true}, {"native", false}, {"banner", false}}}}}};
+         {{"ads", {{"interstitial", true}, {"rewarded", true}, {"native", false}, {"banner", true}}}}}};
     return reply;
 }
 
@@ -947,8 +947,9 @@ Reply GameApi::Backfill(Call& call) {
           {"portrait", Json::ReadTextOr(r, "cover")},
           {"landscape", Json::ReadTextOr(r, "cover")}}},
         {"button", {{"text", "Read now"}, {"color", "#E94B7B"}}},
+        // An external target, as house adverts for the store are: the action button opens the address.
         {"target",
-         {{"type", "internal"},
+         {{"type", "external"},
           {"url", {{"adjust", ""}, {"android", "market://details?id=com.orvanta.stories"}, {"ios", ""}}},
           {"gameId", other->id}}},
         {"timer", 5}};

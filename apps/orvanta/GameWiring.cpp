@@ -20,10 +20,31 @@
 #include "platform/Haptics.h"
 #include "platform/Settings.h"
 #include "platform/System.h"
+#include "platform/UrlOpener.h"
+#include "platform/ads/DesktopAdsSdk.h"
+#include "platform/analytics/AnalyticsEventLog.h"
+#include "platform/analytics/DesktopAnalytics.h"
 #include "platform/http/CurlClient.h"
+#include "platform/notifications/DesktopLocalNotifications.h"
+#include "platform/notifications/DesktopPush.h"
+#include "platform/notifications/LibnotifyNotifier.h"
+#include "platform/social/DesktopAppleSignIn.h"
+#include "platform/social/DesktopReviewService.h"
+#include "platform/social/DesktopSocialLogin.h"
 #include "server/ClientServerManager.h"
 #include "server/ErrorReporting.h"
 #include "server/RestApi.h"
+#include "services/ads/AdsComponents.h"
+#include "services/ads/AdsTestSuite.h"
+#include "services/ads/CrossPromoInterstitial.h"
+#include "services/ads/MediationManager.h"
+#include "services/analytics/AnalyticsManager.h"
+#include "services/analytics/DeepLink.h"
+#include "services/notifications/LocalNotificationsManager.h"
+#include "services/notifications/PushNotificationsManager.h"
+#include "services/social/FBManager.h"
+#include "services/social/SocialConfig.h"
+#include "services/social/SocialServices.h"
 #include "story_views/StoryAdapters.h"
 #include "story_views/StoryServices.h"
 #include "story_views/StoryViewComponents.h"
@@ -43,7 +64,8 @@ namespace Orvanta::Desktop {
 
 namespace {
 
-// The story screen: the player's canvas with its views below and the black cover on top of them.
+// The story screen: the player's canvas with its views below and the black cover on top of them; the views
+// stay clear of the banner advert.
 constexpr const char* STORY_SCREEN = R"({"root": {
   "name": "StoryPlayer-Canvas", "rect": { "anchor": "stretch" },
   "components": {
@@ -51,7 +73,7 @@ constexpr const char* STORY_SCREEN = R"({"root": {
     "StoryPlayer": { "canvasGroup": ".", "animatingTransform": ".", "blackTransition": "Black" }
   },
   "children": [
-    { "name": "Views", "rect": { "anchor": "stretch" } },
+    { "name": "Views", "rect": { "anchor": "stretch" }, "components": { "BannerInset": {} } },
     { "name": "Black", "rect": { "anchor": "stretch" },
       "components": { "Image": { "color": "#000000", "raycastTarget": false } } }
   ]
@@ -88,6 +110,18 @@ struct GameWiring::Parts {
     Story::AssetCacheStoryLoader pictures;
     Platform::DesktopHaptics haptics;
     Platform::QuitRequest quit;
+    // The platform SDKs' desktop stand-ins.
+    std::unique_ptr<Platform::UrlOpener> browser;
+    std::unique_ptr<Platform::Ads::DesktopAdsSdk> ads;
+    std::unique_ptr<Platform::AnalyticsEventLog> analyticsLog;
+    std::unique_ptr<Platform::DesktopAttribution> attribution;
+    std::unique_ptr<Platform::DesktopGameAnalytics> gameAnalytics;
+    std::unique_ptr<Platform::DesktopAppAnalytics> appAnalytics;
+    std::unique_ptr<Platform::DesktopPush> push;
+    std::unique_ptr<Platform::DesktopLocalNotifications> reminders;
+    std::unique_ptr<Platform::Social::DesktopSocialLogin> facebook;
+    std::unique_ptr<Platform::Social::DesktopAppleSignIn> apple;
+    std::unique_ptr<Platform::Social::DesktopReviewService> review;
     Engine::HookId pollHook = 0;
     Engine::SceneObject* example = nullptr;
 };
@@ -99,6 +133,10 @@ void GameWiring::AddOptions(CLI::App& cli, GameWiringOptions& options) {
     cli.add_flag("--example", options.example, "Play the packaged development chapter without the home page");
     cli.add_option("--story", options.storyId, "Open the chapter title screen of this story")
         ->check(CLI::PositiveNumber);
+    cli.add_flag("--ad-test-suite", options.adTestSuite,
+                 "Open the ads test page (the desktop's test adverts) once signed in");
+    cli.add_option("link", options.deepLink,
+                   "An orvanta:// address to open, as the desktop hands over a deep link or a reminder");
 }
 
 void GameWiring::RegisterComponents() {
@@ -107,6 +145,7 @@ void GameWiring::RegisterComponents() {
     Story::RegisterStoryViewComponents();
     Story::RegisterChatComponents();
     Story::RegisterClassicComponents();
+    Services::RegisterAdsComponents();
 }
 
 GameWiring::GameWiring(GameWiringOptions options)
@@ -119,6 +158,20 @@ GameWiring::GameWiring(GameWiringOptions options)
 }
 
 GameWiring::~GameWiring() {
+    Services::CrossPromoInterstitial::Connections() = {};
+    Services::SocialServices() = {};
+    if (Services::MediationManager* ads = Services::MediationManager::Existing()) {
+        ads->Setup({});
+    }
+    if (Services::AnalyticsManager* analytics = Services::AnalyticsManager::Existing()) {
+        analytics->Setup({});
+    }
+    if (Services::PushNotificationsManager* push = Services::PushNotificationsManager::Existing()) {
+        push->Setup({});
+    }
+    if (Services::LocalNotificationsManager* reminders = Services::LocalNotificationsManager::Existing()) {
+        reminders->Setup({});
+    }
     Story::Services() = {};
     Story::ChapterTitleCanvas::Connections() = {};
     UI::Services().quitApplication = nullptr;
@@ -194,11 +247,90 @@ bool GameWiring::Start(std::string& error) {
     Log::Info("@@@ Settings in {}, data in {}", settingsDir_.string(), dataDirectory_.string());
 
     FillServices();
+    FillPlatformServices();
     if (!LoadScreens(error)) {
         return false;
     }
+    StartPlatformServices();
     Join();
     return true;
+}
+
+void GameWiring::FillPlatformServices() {
+    Parts& p = *parts_;
+    GameData* game = p.game.get();
+    if (options_.headless) {
+        p.browser = std::make_unique<Platform::RecordingUrlOpener>();
+    } else {
+        p.browser = std::make_unique<Platform::DesktopUrlOpener>();
+    }
+
+    p.ads = std::make_unique<Platform::Ads::DesktopAdsSdk>();
+    Services::MediationManager::Instance().Setup(
+        {.sdk = p.ads.get(),
+         .adProfile = [game] { return Services::MediationManager::AdProfileOf(*game); },
+         .settings = p.settings.get()});
+    Services::CrossPromoInterstitial::Connections() = {
+        .authHeaders = [game]() -> std::optional<std::map<std::string, std::string>> {
+            return game->BuildAuthDict(false);
+        },
+        .urlOpener = p.browser.get()};
+    // The banner shows while a chapter is played.
+    Story::ChapterTitleCanvas::Connections().showBanner = [](bool shown) {
+        Services::MediationManager& ads = Services::MediationManager::Instance();
+        if (shown) {
+            ads.ShowBanner();
+        } else {
+            ads.HideBanner();
+        }
+    };
+
+    Platform::AnalyticsEventLogOptions log{.folder = options_.dataDir / "analytics"};
+    p.analyticsLog = std::make_unique<Platform::AnalyticsEventLog>(log);
+    p.attribution = std::make_unique<Platform::DesktopAttribution>(
+        *p.analyticsLog, Platform::DesktopAttribution::OptionsFor(log));
+    p.gameAnalytics = std::make_unique<Platform::DesktopGameAnalytics>(*p.analyticsLog);
+    p.appAnalytics = std::make_unique<Platform::DesktopAppAnalytics>(*p.analyticsLog);
+    Services::AnalyticsManager::Instance().Setup({.attribution = p.attribution.get(),
+                                                  .gameAnalytics = p.gameAnalytics.get(),
+                                                  .appAnalytics = p.appAnalytics.get()});
+
+    p.push = std::make_unique<Platform::DesktopPush>();
+    Services::PushNotificationsManager::Instance().Setup({.push = p.push.get()});
+    p.reminders = std::make_unique<Platform::DesktopLocalNotifications>(
+        std::make_unique<Platform::LibnotifyNotifier>(),
+        Platform::DesktopLocalNotificationsOptions{.raiseWindow = options_.raiseWindow});
+    Services::LocalNotificationsManager::Instance().Setup({.library = p.reminders.get()});
+
+    p.facebook = std::make_unique<Platform::Social::DesktopSocialLogin>(
+        Services::SocialConfig::Facebook(*p.http, *p.browser));
+    p.apple = std::make_unique<Platform::Social::DesktopAppleSignIn>(
+        Services::SocialConfig::Apple(*p.http, *p.browser));
+    p.review =
+        std::make_unique<Platform::Social::DesktopReviewService>(Services::SocialConfig::Review(*p.browser));
+    Services::SocialServices() = {
+        .facebook = p.facebook.get(), .apple = p.apple.get(), .review = p.review.get()};
+}
+
+void GameWiring::StartPlatformServices() {
+    Services::AnalyticsManager::Instance().Init();
+    Services::PushNotificationsManager::Instance().Init();
+    Services::LocalNotificationsManager::Instance().Init();
+    Services::FBManager::Instance().Init();
+    if (!options_.deepLink) {
+        return;
+    }
+    const Services::DeepLinkResult link = Services::ParseDeepLink(*options_.deepLink);
+    if (!link) {
+        Log::Error("@@@ Not an address of the game ({}): {}", Services::DeepLinkErrorName(link.error),
+                   options_.deepLink->substr(0, 120));
+        return;
+    }
+    if (link.link->kind == Services::DeepLinkKind::Notification) {
+        Services::LocalNotificationsManager::Instance().ProcessOpenedNotification(link.link->notificationId);
+    } else {
+        Services::AnalyticsManager::Instance().ProcessDeeplink(link.link->address);
+    }
 }
 
 void GameWiring::Reconnect() {
@@ -318,10 +450,6 @@ void GameWiring::FillServices() {
         }
         return nullptr;
     };
-    // No advertising network on the desktop: the switch is only logged.
-    Story::ChapterTitleCanvas::Connections().showBanner = [](bool shown) {
-        Log::Info("@@@ Banner advert {}", shown ? "shown" : "hidden");
-    };
 
     UI::Services().quitApplication = [quit = &p.quit] {
         Log::Info("@@@ Quit requested");
@@ -418,6 +546,8 @@ void GameWiring::OnJoined(const std::string& body, int statusCode) {
     }
     Log::Info("@@@ Loading the dictionary");
     Localization::LocalizationManager::Instance().LoadDictionary(stamp);
+    Services::PushNotificationsManager::Instance().SetUserID(std::to_string(game.User->UserID));
+    Services::MediationManager::Instance().Init();
 
     if (Story::StoryPlayer* player = Story::StoryPlayer::Instance()) {
         player->PushLocalStateOnServer();
@@ -426,6 +556,10 @@ void GameWiring::OnJoined(const std::string& body, int statusCode) {
 }
 
 void GameWiring::ShowFirstScreen() {
+    if (options_.adTestSuite) {
+        Log::Info("@@@ Opening the ads test suite");
+        Services::AdsTestSuite::Open();
+    }
     if (options_.example) {
         Log::Info("@@@ Starting the example chapter");
         parts_->example = Engine::World::CreateObject("Example");

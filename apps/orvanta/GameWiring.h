@@ -12,8 +12,13 @@
 // configuration (the configuration is built once per process, so one GameWiring per process).
 //
 // Files: <dataDir>/settings holds the stored settings and the device identifier, <dataDir>/data the data
-// folder (user data, asset cache, local save); the settings stay outside the data folder so that clearing
-// the data keeps them.
+// folder (user data, asset cache, local save), <dataDir>/analytics the analytics record; the settings stay
+// outside the data folder so that clearing the data keeps them.
+//
+// Platform services: the desktop stand-ins of the platform SDKs (test adverts on screen, analytics as JSON
+// lines, reminders through the desktop's notification service, sign-in through the system browser — only
+// logged when headless —, the rating question) are created here and handed to their managers; analytics,
+// push, reminders and social login start with the game, the ads once the player is signed in.
 //
 // Lifetime: the HTTP client, the settings, the data folder, GameData and the story adapters are borrowed by
 // process-wide hooks (the pipeline, the content host, the story services, the error reporter); destroy the
@@ -21,6 +26,7 @@
 // After World::Reset (which drops the pipeline manager and the phase hooks) call Reconnect().
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,11 +48,16 @@ struct GameWiringOptions {
     std::filesystem::path dataDir;         // required: settings/ and data/ are made inside
     std::filesystem::path assetsDir;       // empty: the packaged assets of the build
     bool headless = false;                 // no window: no system dialogs, offscreen only
+    bool adTestSuite = false;              // --ad-test-suite: the ads test page over the first screen
+    // The address the game was started with ("orvanta://..."), as the desktop hands over a deep link.
+    std::optional<std::string> deepLink;
+    // Brings the game's window back in front (a reminder was chosen). Empty: nothing.
+    std::function<void()> raiseWindow;
 };
 
 class GameWiring {
 public:
-    // Adds --server URL, --example and --story ID.
+    // Adds --server URL, --example, --story ID, --ad-test-suite and the optional deep link address.
     static void AddOptions(CLI::App& cli, GameWiringOptions& options);
     // Makes the UI, story view and chat components loadable from layouts (idempotent).
     static void RegisterComponents();
@@ -78,6 +89,8 @@ private:
     struct Parts;
 
     void FillServices();
+    void FillPlatformServices();
+    void StartPlatformServices();
     bool LoadScreens(std::string& error);
     void Join();
     void OnJoined(const std::string& body, int statusCode);

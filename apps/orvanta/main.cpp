@@ -22,6 +22,11 @@ int main(int argc, char** argv) {
         game.dataDir = a.DataDir();
         game.assetsDir = a.AssetsDir();
         game.headless = a.Options().headless;
+        game.raiseWindow = [&a] {
+            if (a.Backend() != nullptr) {
+                a.Backend()->RaiseWindow();
+            }
+        };
         wiring = std::make_unique<GameWiring>(game);
         Orvanta::Engine::World::AddPhaseHook(Orvanta::Engine::Phase::EndOfFrame, [&a, &wiring] {
             if (wiring && wiring->QuitRequested() && a.Backend() != nullptr) {

@@ -80,6 +80,10 @@ bool RecordingUrlOpener::Open(std::string_view url) {
             "Not opening the address \"{}\": only http, https, mailto and market addresses are opened", url);
         return false;
     }
+    // Without its query: a sign-in address carries its one-time state there.
+    const size_t query = url.find('?');
+    Log::Info("Not opened (no browser here): {}{}", url.substr(0, query),
+              query == std::string_view::npos ? "" : "?…");
     opened_.emplace_back(url);
     return true;
 }

@@ -563,6 +563,8 @@ TEST_F(DevServerApi, SupportNotificationsBackfillTranslationsAndReports) {
     Answer backfill = Send("GET", "ad/rewarded/backfill?os=android", "", token);
     const Ordered& b = backfill.Payload();
     EXPECT_EQ(b["target"]["gameId"], 2);  // the story that is not on the home page
+    EXPECT_EQ(b["target"]["type"], "external");
+    EXPECT_EQ(b["target"]["url"]["android"], "market://details?id=com.orvanta.stories");
     EXPECT_FALSE(b["media"]["portrait"].get<std::string>().empty());
     EXPECT_GT(b["timer"].get<int>(), 0);
 

@@ -1051,6 +1051,12 @@ bool SdlBackend::QuitRequested() const {
 void SdlBackend::RequestQuit() {
     impl_->quit = true;
 }
+void SdlBackend::RaiseWindow() {
+    if (impl_->window != nullptr && !IsHeadless()) {
+        SDL_RestoreWindow(impl_->window);
+        SDL_RaiseWindow(impl_->window);
+    }
+}
 const RenderStats& SdlBackend::Stats() const {
     return impl_->stats;
 }

@@ -49,6 +49,8 @@ public:
     void Render();
     bool QuitRequested() const;
     void RequestQuit();
+    // Brings the window back in front (restored when minimised); nothing when headless.
+    void RaiseWindow();
 
     // Writes the last presented frame as PNG.
     bool SaveScreenshot(const std::filesystem::path& file, std::string* error);

@@ -131,6 +131,9 @@ public:
     // Shows the unit's requested banner again / takes it off the screen (it stays loaded).
     virtual void ShowBanner(const std::string& unitId) = 0;
     virtual void HideBanner(const std::string& unitId) = 0;
+    // How much of the bottom of the screen the banner on show covers, in the UI's reference units (0 when no
+    // banner is on screen there), so the game can keep its controls clear of it.
+    virtual float BottomBannerHeight() const = 0;
 
     virtual void RequestInterstitial(const std::string& unitId, const std::vector<std::string>& keywords) = 0;
     virtual bool IsInterstitialReady(const std::string& unitId) const = 0;

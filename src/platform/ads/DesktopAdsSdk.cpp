@@ -177,6 +177,11 @@ void DesktopAdsSdk::UpdateBanner() {
     view->ShowBanner(request.unitId, request.position, height);
 }
 
+float DesktopAdsSdk::BottomBannerHeight() const {
+    const TestAdvertsView* view = view_.Get();
+    return view != nullptr ? view->BottomBannerHeight() : 0.0F;
+}
+
 bool DesktopAdsSdk::IsBannerVisible() const {
     const TestAdvertsView* view = view_.Get();
     return view != nullptr && view->BannerShown();

@@ -61,6 +61,7 @@ public:
     void RequestBanner(const BannerRequest& request) override;
     void ShowBanner(const std::string& unitId) override;
     void HideBanner(const std::string& unitId) override;
+    float BottomBannerHeight() const override;
 
     void RequestInterstitial(const std::string& unitId, const std::vector<std::string>& keywords) override;
     bool IsInterstitialReady(const std::string& unitId) const override;

@@ -72,6 +72,7 @@ public:
     void RequestBanner(const BannerRequest& request) override;
     void ShowBanner(const std::string& unitId) override;
     void HideBanner(const std::string& unitId) override;
+    float BottomBannerHeight() const override { return bannerVisible_ ? bannerHeight : 0.0F; }
 
     void RequestInterstitial(const std::string& unitId, const std::vector<std::string>& keywords) override;
     bool IsInterstitialReady(const std::string& unitId) const override;
@@ -105,6 +106,7 @@ public:
     const std::vector<RewardedVideoOptions>& RewardedRequests() const { return rewardedRequests_; }
     const std::vector<std::optional<std::string>>& RewardedCustomData() const { return customData_; }
     bool BannerVisible() const { return bannerVisible_; }
+    float bannerHeight = 180;  // what BottomBannerHeight reports while the banner is visible
     // The full-screen ad on screen (Stay), if any.
     std::optional<AdFormat> Showing() const { return showing_; }
     bool HasPlugins(AdFormat format, const std::string& unitId) const;

@@ -57,6 +57,14 @@ bool TestAdvertsView::BannerShown() const {
     return banner.Get() != nullptr && banner->ActiveSelf();
 }
 
+float TestAdvertsView::BottomBannerHeight() const {
+    if (!BannerShown() || !GetSceneObject().ActiveInHierarchy()) {
+        return 0.0F;
+    }
+    const auto* rect = banner->GetComponent<Engine::RectTransform>();
+    return rect != nullptr && rect->placement.anchorMin.y == 0.0F ? rect->placement.sizeDelta.y : 0.0F;
+}
+
 void TestAdvertsView::ShowInterstitial(const std::string& unitId) {
     SetText(interstitialUnit, unitId);
     if (Engine::Button* close = interstitialClose.Get()) {

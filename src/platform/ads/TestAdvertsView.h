@@ -35,6 +35,8 @@ public:
     void ShowBanner(const std::string& unitId, BannerPosition position, float height);
     void HideBanner();
     bool BannerShown() const;
+    // The height of the banner strip when it is on show along the bottom edge, else 0.
+    float BottomBannerHeight() const;
 
     // The close button stays hidden until ShowInterstitialClose.
     void ShowInterstitial(const std::string& unitId);

@@ -3,6 +3,7 @@
 #include "engine/layout/ComponentRegistry.h"
 #include "platform/ads/TestAdvertsView.h"
 #include "services/ads/AdsTestSuite.h"
+#include "services/ads/BannerInset.h"
 #include "services/ads/CrossPromoInterstitial.h"
 
 namespace Orvanta::Services {
@@ -11,6 +12,7 @@ using Engine::ComponentRegistry;
 
 void RegisterAdsComponents() {
     Platform::Ads::RegisterTestAdvertComponents();
+    ComponentRegistry::Define<BannerInset>("BannerInset");
     ComponentRegistry::Define<CrossPromoInterstitial>("CrossPromoInterstitial")
         .Ref("txtTitle", &CrossPromoInterstitial::txtTitle)
         .Ref("adImage", &CrossPromoInterstitial::adImage)

@@ -1,5 +1,6 @@
 #include "services/ads/MediationManager.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -206,6 +207,9 @@ void MediationManager::OnSdkInitialized() {
     Log::Info("Ads: the mediation SDK is initialised");
     RequestInterstitialLoad();
     RequestRewardedVideoLoad();
+    if (bannerWanted_) {
+        ShowBanner();
+    }
 }
 
 void MediationManager::Unsubscribe() {
@@ -229,6 +233,8 @@ void MediationManager::OnDestroy() {
 }
 
 void MediationManager::ShowBanner() {
+    // A chapter that starts before the SDK has initialised still gets its banner once the SDK is ready.
+    bannerWanted_ = true;
     if (!IsSdkInitialized() || !Profile().banner) {
         return;
     }
@@ -248,6 +254,7 @@ void MediationManager::ShowBanner() {
 }
 
 void MediationManager::HideBanner() {
+    bannerWanted_ = false;
     if (!IsSdkInitialized() || !Profile().banner || adIdBanner_.empty()) {
         return;
     }
@@ -255,6 +262,19 @@ void MediationManager::HideBanner() {
         Sdk()->HideBanner(adIdBanner_);
     } catch (const std::exception& e) {
         Log::Error("Ads: the banner cannot be hidden: {}", e.what());
+    }
+}
+
+float MediationManager::BottomBannerHeight() const {
+    AdsSdk* sdk = Sdk();
+    if (sdk == nullptr) {
+        return 0.0F;
+    }
+    try {
+        return std::max(0.0F, sdk->BottomBannerHeight());
+    } catch (const std::exception& e) {
+        Log::Error("Ads: the banner's height cannot be read: {}", e.what());
+        return 0.0F;
     }
 }
 

@@ -8,7 +8,8 @@
 // (never kept): a format is enabled when its flag is on. Until Init ran and the SDK reported itself
 // initialised, show operations return false and requests do nothing. From then on each enabled full-screen
 // format keeps one ad requested: a new one after every close, expiry, reward and failed show. The banner is
-// requested once and afterwards only shown or hidden.
+// requested once and afterwards only shown or hidden; a banner asked for before the SDK has initialised (a
+// chapter that opens at once) shows when it has, unless it was hidden again meanwhile.
 //
 // Rewarded videos: a listener subscribes to both OnRewardedVideoWatchedCompletely and
 // OnRewardedVideoClosed before ShowRewardedVideo, and removes both as soon as either arrives (and at once
@@ -107,6 +108,8 @@ public:
     bool IsSdkInitialized() const;
     bool IsEnabled(Platform::Ads::AdFormat format) const;
     bool IsBannerRequested() const { return isRequested_; }
+    // How much of the bottom of the screen the banner on show covers (reference units; 0 without one).
+    float BottomBannerHeight() const;
     const std::string& AdIdBanner() const { return adIdBanner_; }
     const std::string& AdIdInterstitial() const { return adIdInterstitial_; }
     const std::string& AdIdRewardedVideo() const { return adIdRewardedVideo_; }
@@ -131,6 +134,7 @@ private:
     std::string adIdRewardedVideo_;
     bool initRan_ = false;
     bool isRequested_ = false;
+    bool bannerWanted_ = false;  // a chapter is on screen: the banner shows once the SDK can
     bool pluginsLoaded_[3] = {false, false, false};
     ListenerId initializedListener_ = 0;
     ListenerId interstitialDismissedListener_ = 0;

@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 
 #include "AdsFixture.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "json/Log.h"
 #include "platform/Settings.h"
+#include "services/ads/BannerInset.h"
 #include "services/ads/MediationManager.h"
 
 namespace Orvanta::Services::Testing {
@@ -169,11 +172,45 @@ TEST_F(MediationManagerTest, TheBannerIsRequestedOnceThenShownAndHidden) {
     World::RunFrames(1);
     EXPECT_TRUE(sdk.BannerVisible());
 
+    // The story screen's views rise above the banner while it shows, and come back when it goes.
+    Engine::SceneObject* views = World::CreateObject("Views");
+    auto* rect = views->AddComponent<Engine::RectTransform>();
+    rect->Stretch();
+    views->AddComponent<BannerInset>();
+    World::RunFrames(1);
+    EXPECT_FLOAT_EQ(rect->placement.sizeDelta.y, -sdk.bannerHeight);
+    EXPECT_FLOAT_EQ(rect->placement.anchoredPosition.y, sdk.bannerHeight / 2);
+    Manager().HideBanner();
+    World::RunFrames(1);
+    EXPECT_FLOAT_EQ(rect->placement.sizeDelta.y, 0);
+    Manager().ShowBanner();
+
     profile.banner = false;
     sdk.ClearCalls();
     Manager().HideBanner();
     Manager().ShowBanner();
     EXPECT_THAT(sdk.Calls(), IsEmpty());
+}
+
+TEST_F(MediationManagerTest, ABannerAskedForBeforeTheSdkIsReadyShowsWhenItIs) {
+    // A chapter opens while the SDK is still starting: its banner comes once the SDK is initialised, and
+    // not at all when the chapter was closed meanwhile.
+    for (const bool closedMeanwhile : {false, true}) {
+        SCOPED_TRACE(closedMeanwhile);
+        FakeAdsSdk local;
+        local.init = {.outcome = InitOutcome::Late, .seconds = 1};
+        Manager().Setup({.sdk = &local, .adProfile = [this] { return profile; }});
+        Manager().Init();
+        Manager().ShowBanner();
+        if (closedMeanwhile) {
+            Manager().HideBanner();
+        }
+        EXPECT_EQ(local.Count("RequestBanner"), 0);
+        World::RunFor(1.1);
+        ASSERT_TRUE(Manager().IsSdkInitialized());
+        EXPECT_EQ(local.Count("RequestBanner"), closedMeanwhile ? 0 : 1);
+        World::DestroyImmediate(&Manager().GetSceneObject());  // a fresh manager for the next case
+    }
 }
 
 TEST_F(MediationManagerTest, AnInterstitialNotReadyIsAskedForAndShownOnceItArrives) {
