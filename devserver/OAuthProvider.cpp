@@ -8,6 +8,7 @@
 
 #include "json/Digest.h"
 #include "json/Json.h"
+#include "json/Text.h"
 
 namespace Orvanta::DevServer {
 
@@ -61,34 +62,6 @@ bool IsUnreserved(const std::string& text, size_t min, size_t max) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
                c == '.' || c == '_' || c == '~';
     });
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    unsigned char diff = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    }
-    return diff == 0;
-}
-
-std::string Encode(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
-        }
-    }
-    return out;
 }
 
 std::string Decode(const std::string& text) {
@@ -164,36 +137,13 @@ std::string Join(const std::vector<std::string>& items) {
     return out;
 }
 
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 OAuthAnswer Page(int status, const std::string& title, const std::string& message) {
     OAuthAnswer answer;
     answer.status = status;
     answer.contentType = "text/html; charset=utf-8";
-    answer.body = "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + Escape(title) +
-                  "</title></head><body><h1>" + Escape(title) + "</h1><p>" + Escape(message) +
-                  "</p></body></html>\n";
+    answer.body = "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + Text::EscapeHtml(title) +
+                  "</title></head><body><h1>" + Text::EscapeHtml(title) + "</h1><p>" +
+                  Text::EscapeHtml(message) + "</p></body></html>\n";
     answer.headers.emplace_back("Cache-Control", "no-store");
     return answer;
 }
@@ -203,7 +153,7 @@ OAuthAnswer Redirect(const std::string& redirectUri,
     std::string location = redirectUri + (redirectUri.find('?') == std::string::npos ? "?" : "&");
     bool first = true;
     for (const auto& [name, value] : fields) {
-        location += (first ? "" : "&") + Encode(name) + "=" + Encode(value);
+        location += (first ? "" : "&") + Text::PercentEncode(name) + "=" + Text::PercentEncode(value);
         first = false;
     }
     OAuthAnswer answer = Page(302, "Redirecting", "Back to the game.");
@@ -380,7 +330,7 @@ OAuthAnswer OAuthProvider::Token(const std::string& contentType, const std::stri
     if (grant.redirectUri != redirectUri) {
         return TokenError(400, "invalid_grant", "redirect_uri differs from the authorization request");
     }
-    if (!SameText(S256(verifier), grant.challenge)) {
+    if (!Text::ConstantTimeEquals(S256(verifier), grant.challenge)) {
         return TokenError(400, "invalid_grant", "The code_verifier does not match the code_challenge");
     }
     const std::string token = RandomSecret();

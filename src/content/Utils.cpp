@@ -11,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "json/Digest.h"
+#include "json/Text.h"
 #include "platform/DataFolder.h"
 #include "platform/Device.h"
 #include "platform/FileStatus.h"
@@ -21,19 +22,6 @@ namespace {
 std::function<std::string()>& StoreLinkForFB() {
     static std::function<std::string()> source;
     return source;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // Removes every opening tag "<name…>" of one kind; stops at one without a closing ">".
@@ -101,13 +89,7 @@ std::string Utils::RemoveHTMLTagsFromText(std::string_view s) {
 }
 
 std::string Utils::ToLowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
+    return Text::ToLowerAscii(s);
 }
 
 std::string Utils::UrlAsKey(std::string_view file) {
@@ -155,7 +137,7 @@ std::optional<Engine::Color> Utils::TryParseHtmlColor(std::string_view text) {
     }
     int digits[8] = {};
     for (size_t i = 0; i < n; ++i) {
-        digits[i] = HexDigit(text[i]);
+        digits[i] = Text::HexDigitValue(text[i]);
         if (digits[i] < 0) {
             return std::nullopt;
         }

@@ -37,19 +37,6 @@ std::string Trim(std::string text) {
     return text.substr(start);
 }
 
-bool IsIdentifier(std::string_view text) {
-    if (text.size() != 36) {
-        return false;
-    }
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : std::isxdigit(static_cast<unsigned char>(text[i])) == 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string ReadFirmwareText(const char* path) {
     auto text = ReadWholeFile(path);
     return text ? Trim(*text) : std::string();
@@ -91,6 +78,19 @@ std::string Device::NewIdentifier() {
         text += kDigits[bytes[i] & 0x0F];
     }
     return text;
+}
+
+bool Device::IsIdentifier(std::string_view text) {
+    if (text.size() != 36) {
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : std::isxdigit(static_cast<unsigned char>(text[i])) == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string Device::LanguageOfLocale(std::string_view locale) {

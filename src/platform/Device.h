@@ -72,6 +72,8 @@ public:
     static std::string LanguageOfLocale(std::string_view locale);
     // A new random UUID (version 4) in the form above.
     static std::string NewIdentifier();
+    // Whether `text` has the form NewIdentifier gives (8-4-4-4-12 hexadecimal digits).
+    static bool IsIdentifier(std::string_view text);
 
 private:
     std::string LoadOrCreateIdentifier() const;

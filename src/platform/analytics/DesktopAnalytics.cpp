@@ -15,20 +15,6 @@ constexpr const char* kAttribution = "attribution";
 constexpr const char* kGame = "game";
 constexpr const char* kApp = "app";
 
-// A stored id is only taken back when it still has the shape NewIdentifier gives it.
-bool IsIdentifier(std::string_view text) {
-    if (text.size() != 36) {
-        return false;
-    }
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : std::isxdigit(static_cast<unsigned char>(text[i])) == 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 const char* AttributionEnvironmentName(AttributionEnvironment environment) {
@@ -100,7 +86,7 @@ void DesktopAttribution::Start(const AttributionConfig& config) {
     if (!deviceId_ && !options_.idFile.empty()) {
         FileStatus status;
         std::optional<std::string> stored = ReadWholeFile(options_.idFile, &status);
-        if (stored && IsIdentifier(*stored)) {
+        if (stored && Device::IsIdentifier(*stored)) {  // only a stored id of the right shape is taken back
             deviceId_ = *stored;
         }
     }

@@ -11,6 +11,7 @@
 
 #include "engine/World.h"
 #include "json/Log.h"
+#include "json/Text.h"
 
 namespace Orvanta::Platform::Social {
 
@@ -21,33 +22,6 @@ constexpr double kFlushSeconds = 5;  // time allowed to hand the last page over 
 
 double Now() {
     return Engine::World::GetClock().UnscaledTime();
-}
-
-std::string EscapeHtml(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 std::string Answer(int status, const char* reason, const std::string& body) {
@@ -95,9 +69,10 @@ void CloseFd(int& fd) {
 
 std::string RenderLoopbackPage(const LoopbackPage& page) {
     return "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
-           EscapeHtml(page.title) +
+           Text::EscapeHtml(page.title) +
            "</title></head>\n<body style=\"font-family:sans-serif;text-align:center;margin-top:15%\"><h1>" +
-           EscapeHtml(page.title) + "</h1><p>" + EscapeHtml(page.message) + "</p></body></html>\n";
+           Text::EscapeHtml(page.title) + "</h1><p>" + Text::EscapeHtml(page.message) +
+           "</p></body></html>\n";
 }
 
 LoopbackListener::LoopbackListener(LoopbackListenerOptions options) : options_(std::move(options)) {}

@@ -4,6 +4,7 @@
 
 #include "json/Json.h"
 #include "json/Log.h"
+#include "json/Text.h"
 
 namespace Orvanta::Platform::Social {
 
@@ -19,18 +20,6 @@ std::string LowerAscii(std::string_view text) {
 // The text of an OAuth error answer or redirect: "invalid_grant: The code was already used".
 std::string DescribeError(const std::string& code, const std::string& description) {
     return description.empty() ? code : code + ": " + description;
-}
-
-// Constant-time comparison, so the time a refusal takes says nothing about how much of `state` matched.
-bool SameSecret(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    unsigned char diff = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    }
-    return diff == 0;
 }
 
 }  // namespace
@@ -177,7 +166,7 @@ void OAuthSignIn::Start(const std::vector<std::string>& scopes, Completion compl
 void OAuthSignIn::OnRedirect(const FormFields& query, LoopbackPage& page) {
     page.title = "Orvanta";
     const auto state = SingleField(query, "state");
-    if (!state || !SameSecret(*state, flow_->state)) {
+    if (!state || !Text::ConstantTimeEquals(*state, flow_->state)) {
         page.message = "This sign-in answer was not expected and was ignored. You can close this window.";
         return Finish({.status = OAuthStatus::Failed,
                        .error = "The sign-in answer did not carry the state that was sent (refused)"});

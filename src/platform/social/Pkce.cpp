@@ -7,26 +7,18 @@
 #include <vector>
 
 #include "json/Digest.h"
+#include "json/Text.h"
 
 namespace Orvanta::Platform::Social {
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return c - 'A' + 10;
-}
-
 std::string Sha256Bytes(std::string_view input) {
     const std::string hex = Json::Sha256Hex(input);
     std::string bytes(hex.size() / 2, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<char>(HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]));
+        bytes[i] =
+            static_cast<char>(Text::HexDigitValue(hex[2 * i]) * 16 + Text::HexDigitValue(hex[2 * i + 1]));
     }
     return bytes;
 }

@@ -8,13 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "json/Text.h"
+
 namespace Orvanta::Platform::Social {
 
 // Name/value pairs in their order; a name may repeat.
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
 // Every byte but the unreserved characters of RFC 3986 ([A-Za-z0-9-._~]) as %XX.
-std::string PercentEncode(std::string_view text);
+using Text::PercentEncode;
 // %XX escapes decoded (a malformed escape stays as written); "+" as a space when `plusAsSpace`.
 std::string PercentDecode(std::string_view text, bool plusAsSpace = true);
 

@@ -3,19 +3,12 @@
 #include <cctype>
 #include <cstdint>
 
+#include "json/Text.h"
+
 namespace Orvanta::Services {
 namespace {
 
 constexpr std::string_view kScheme = "orvanta://";
-
-std::string Lower(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
 
 // The characters of an address: unreserved, sub-delimiters, ":", "@", "/", "?" and the escape "%".
 bool IsAddressCharacter(char c) {
@@ -23,19 +16,6 @@ bool IsAddressCharacter(char c) {
         return true;
     }
     return std::string_view("-._~!$&'()*+,;=:@/?%").find(c) != std::string_view::npos;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 bool IsValidUtf8(std::string_view text) {
@@ -93,8 +73,8 @@ std::optional<std::string> Decode(std::string_view text) {
         if (i + 2 >= text.size()) {
             return std::nullopt;
         }
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
+        const int high = Text::HexDigitValue(text[i + 1]);
+        const int low = Text::HexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }
@@ -165,7 +145,7 @@ DeepLinkResult ParseDeepLink(std::string_view text) {
             return Fail(DeepLinkError::BadCharacter);
         }
     }
-    if (text.size() < kScheme.size() || Lower(text.substr(0, kScheme.size())) != kScheme) {
+    if (text.size() < kScheme.size() || Text::ToLowerAscii(text.substr(0, kScheme.size())) != kScheme) {
         return Fail(DeepLinkError::NotOrvanta);
     }
 
@@ -175,7 +155,7 @@ DeepLinkResult ParseDeepLink(std::string_view text) {
         queryAt == std::string_view::npos ? std::string_view{} : rest.substr(queryAt + 1);
     rest = rest.substr(0, queryAt);
     const size_t pathAt = rest.find('/');
-    const std::string host = Lower(rest.substr(0, pathAt));
+    const std::string host = Text::ToLowerAscii(rest.substr(0, pathAt));
     std::string_view pathText =
         pathAt == std::string_view::npos ? std::string_view{} : rest.substr(pathAt + 1);
 

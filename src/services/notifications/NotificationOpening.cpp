@@ -5,6 +5,7 @@
 
 #include "json/Json.h"
 #include "json/Log.h"
+#include "json/Text.h"
 #include "server/ClientServerManager.h"
 #include "server/RestApi.h"
 
@@ -13,17 +14,8 @@ namespace {
 
 constexpr const char* kRedacted = "[redacted]";
 
-std::string Lower(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
 bool IsCredentialKey(std::string_view key) {
-    const std::string lower = Lower(key);
+    const std::string lower = Text::ToLowerAscii(key);
     return lower == "authorization" || lower.find("password") != std::string::npos ||
            lower.find("secret") != std::string::npos ||
            (lower.size() >= 5 && lower.compare(lower.size() - 5, 5, "token") == 0);
@@ -47,7 +39,7 @@ void MaskTree(Json::Value& value, int depth) {
         }
     } else if (value.is_string()) {
         std::string text = value.get<std::string>();
-        if (Lower(text).find("bearer ") != std::string::npos) {
+        if (Text::ToLowerAscii(text).find("bearer ") != std::string::npos) {
             value = NotificationOpening::MaskCredentials(text);
         }
     }
@@ -99,7 +91,7 @@ std::string NotificationOpening::MaskCredentials(const std::string& text) {
     }
     // Not JSON: cut every "Bearer <credential>".
     std::string out;
-    const std::string lower = Lower(text);
+    const std::string lower = Text::ToLowerAscii(text);
     size_t at = 0;
     while (at < text.size()) {
         const size_t found = lower.find("bearer ", at);
