@@ -3,12 +3,14 @@
 #include "engine/layout/ComponentRegistry.h"
 #include "ui/AlphaAnimation.h"
 #include "ui/CurrencyView.h"
+#include "ui/DynamicButtons.h"
 #include "ui/LayoutWidgets.h"
 #include "ui/LoadingAnimation.h"
 #include "ui/LoadingPanel.h"
 #include "ui/MessageBoxScreen.h"
 #include "ui/ScaleAnimation.h"
 #include "ui/SelectionPopupScreen.h"
+#include "ui/TapBarMenu.h"
 
 namespace Orvanta::UI {
 
@@ -74,6 +76,8 @@ void RegisterUiComponents() {
     ComponentRegistry::Define<LoadingAnimation>("LoadingAnimation")
         .Ref("object01", &LoadingAnimation::object01)
         .Ref("object02", &LoadingAnimation::object02);
+    RegisterDynamicButtonComponents();
+    RegisterTabBarComponents();
 }
 
 }  // namespace Orvanta::UI

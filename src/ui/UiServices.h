@@ -20,6 +20,10 @@
 namespace Orvanta {
 struct UserProfile;
 }
+namespace Orvanta::AppData {
+struct Payload;
+struct ScreenWidgetItem;
+}  // namespace Orvanta::AppData
 
 namespace Orvanta::UI {
 
@@ -80,6 +84,11 @@ struct UiServices {
     std::function<void()> quitApplication;
     // The current player when the game manager and its user exist, else nullptr.
     std::function<const UserProfile*()> currentUser;
+    // The application data of the signed-in player (the sign-in answer's payload, kept up to date by later
+    // answers), or nullptr before the sign-in. Read anew at every use: a refresh replaces its sections.
+    std::function<const AppData::Payload*()> appData;
+    // Opens an address with the system's handler (browser, store). Empty: logged, nothing opened.
+    std::function<void(const std::string& url)> openUrl;
 };
 
 // The one set of hooks of this process (filled at start-up and by tests).
@@ -89,5 +98,10 @@ UiServices& Services();
 std::string Localize(std::string_view key, bool capitalize = false);
 void PlayButtonSound();
 void QuitApplication();
+// The application data, or nullptr (no hook, not signed in).
+const AppData::Payload* CurrentAppData();
+// The home page's featured story: the application data's "screens"."default"."story", or nullptr.
+const AppData::ScreenWidgetItem* HomeStory();
+void OpenUrl(const std::string& url);
 
 }  // namespace Orvanta::UI

@@ -1,0 +1,7 @@
+#include "ui/DynamicButtons.h"
+
+namespace Orvanta::UI {
+
+void RegisterDynamicButtonComponents() {}
+
+}  // namespace Orvanta::UI

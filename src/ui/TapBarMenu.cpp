@@ -1,0 +1,7 @@
+#include "ui/TapBarMenu.h"
+
+namespace Orvanta::UI {
+
+void RegisterTabBarComponents() {}
+
+}  // namespace Orvanta::UI
