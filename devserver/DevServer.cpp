@@ -744,6 +744,9 @@ bool Server::Start(std::string* error) {
         Log::Warning("devserver: the admin interface answers loopback clients only");
     }
     s.http.set_payload_max_length(o.maxBodyBytes);
+    // An idle kept-alive connection holds a worker until this runs out, and Stop waits for every worker:
+    // a short wait lets the server stop at once while clients still reuse their connections between calls.
+    s.http.set_keep_alive_timeout(1);
     s.port =
         o.port == 0 ? s.http.bind_to_any_port(o.bind) : (s.http.bind_to_port(o.bind, o.port) ? o.port : -1);
     if (s.port <= 0) {

@@ -182,29 +182,32 @@ Ordered GameApi::HomeStory(const Player& player) {
         state = progress->finished ? "finished" : "started";
     }
     const auto& r = story.record;
-    return Ordered{{"id", story.id},
-                   {"title", Json::ReadTextOr(r, "title")},
-                   {"subtitle", Json::ReadTextOr(r, "subtitle")},
-                   {"label", Json::ReadTextOr(r, "label")},
-                   {"excerpt", Json::ReadTextOr(r, "excerpt")},
-                   {"image", Json::ReadTextOr(r, "cover")},
-                   {"thumb", Json::ReadTextOr(r, "thumb")},
-                   {"cover", Json::ReadTextOr(r, "cover")},
-                   {"promotion", Json::ReadTextOr(r, "promotion")},
-                   {"category", Json::ReadTextOr(r, "category")},
-                   {"author", Json::Find(r, "author") ? *Json::Find(r, "author") : Ordered("")},
-                   {"views", Json::ReadInt(r, "views")},
-                   {"chapter", chapter.slug},
-                   {"season", "1"},
-                   {"chapter_id", chapter.id},
-                   {"season_id", 1},
-                   {"progress", percent},
-                   {"state", state},
-                   {"button", state == "new" ? "READ_BUTTON" : "CONTINUE_BUTTON"},
-                   {"buttons",
-                    {{"align", "horizontal"},
-                     {"items", Ordered::array({Button(state == "new" ? "Read" : "Continue",
-                                                      Ordered::array({{{"name", "launchStory"}}}))})}}}};
+    return Ordered{
+        {"id", story.id},
+        {"title", Json::ReadTextOr(r, "title")},
+        {"subtitle", Json::ReadTextOr(r, "subtitle")},
+        {"label", Json::ReadTextOr(r, "label")},
+        {"excerpt", Json::ReadTextOr(r, "excerpt")},
+        {"image", Json::ReadTextOr(r, "cover")},
+        {"thumb", Json::ReadTextOr(r, "thumb")},
+        {"cover", Json::ReadTextOr(r, "cover")},
+        {"promotion", Json::ReadTextOr(r, "promotion")},
+        {"category", Json::ReadTextOr(r, "category")},
+        {"author", Json::Find(r, "author") ? *Json::Find(r, "author") : Ordered("")},
+        {"views", Json::ReadInt(r, "views")},
+        // the home page shows the chapter by its title, and the season as a line of its own
+        {"chapter", chapter.title.empty() ? chapter.slug : chapter.title},
+        {"season", LocalizedText(player.languageId, "SEASON") + " 1"},
+        {"chapter_id", chapter.id},
+        {"season_id", 1},
+        {"progress", percent},
+        {"state", state},
+        {"button", state == "new" ? "READ_BUTTON" : "CONTINUE_BUTTON"},
+        {"buttons",
+         {{"align", "horizontal"},
+          {"items", Ordered::array({Button(
+                        LocalizedText(player.languageId, state == "new" ? "READ_BUTTON" : "CONTINUE_BUTTON"),
+                        Ordered::array({{{"name", "launchStory"}}}))})}}}};
 }
 
 Ordered GameApi::Gift(const Player& player) const {
@@ -315,13 +318,15 @@ Reply GameApi::Join(Call& call) {
               {"gradient", {{"start", "#E94B7B"}, {"end", "#8F5BD7"}, {"direction", "horizontal"}}},
               {"image", ContentUrl("ui/tab_" + name + "_selected.png")}}}};
     };
+    // Tab labels come in the player's language: the client shows them as they are.
     auto item = [&](const std::string& name, const std::string& label, bool selected) {
         return Ordered{{"name", name},
-                       {"label", label},
+                       {"label", LocalizedText(player.languageId, label)},
                        {"state", selected ? "selected" : "default"},
                        {"icon", icon(name)},
                        {"actions", Ordered::array({{{"name", "openScreen"}, {"target", name}}})},
-                       {"badge", {{"backgroundColor", "#E94B7B"}, {"color", "#FFFFFF"}, {"content", ""}}}};
+                       // no badge to show: an empty colour hides it
+                       {"badge", {{"backgroundColor", ""}, {"color", "#FFFFFF"}, {"content", ""}}}};
     };
     Reply reply;
     reply.playerId = player.id;

@@ -191,6 +191,10 @@ int App::Run() {
             backend_->WaitForNextFrame(World::GetClock().TargetFrameRate());
         }
     }
+    // Leaving (the window closed, the game asked to quit) goes through what going to the background does:
+    // the story's state is saved and the reminders are handed to the desktop.
+    World::SetApplicationFocus(false);
+    World::SetApplicationPaused(true);
     return 0;
 }
 

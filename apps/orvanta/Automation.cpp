@@ -1,6 +1,7 @@
 #include "Automation.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -256,7 +257,8 @@ bool ParseAutomation(const std::string& text, const std::string& file, Automatio
             c.x = static_cast<float>(x);
             c.y = static_cast<float>(y);
         } else if (c.name == "tap" || c.name == "expect-element" || c.name == "screenshot" ||
-                   c.name == "expect-text" || c.name == "type") {
+                   c.name == "expect-text" || c.name == "type" || c.name == "wait-for" ||
+                   c.name == "wait-for-text") {
             if (c.argument.empty()) {
                 return fail(c.name + " expects an argument");
             }
@@ -323,6 +325,29 @@ int RunAutomation(const AutomationScript& script, const AutomationHooks& hooks, 
             LayoutRebuilder::Rebuild();
             if (!VisibleText(c.argument)) {
                 return fail("no visible text contains it");
+            }
+        } else if (c.name == "wait-for" || c.name == "wait-for-text") {
+            // Frames until the element is active (or the text visible): at most WAIT_FOR_SECONDS of game
+            // time, and never less than WAIT_FOR_REAL_SECONDS of real time for the servers to answer.
+            const bool text = c.name == "wait-for-text";
+            auto present = [&] {
+                if (text) {
+                    LayoutRebuilder::Rebuild();
+                    return VisibleText(c.argument);
+                }
+                std::string why;
+                SceneObject* target = FindElement(c.argument, why);
+                return target != nullptr && target->ActiveInHierarchy();
+            };
+            const double gameDeadline = World::GetClock().Time() + WAIT_FOR_SECONDS;
+            const auto realDeadline =
+                std::chrono::steady_clock::now() + std::chrono::duration<double>(WAIT_FOR_REAL_SECONDS);
+            while (!present()) {
+                if (World::GetClock().Time() >= gameDeadline &&
+                    std::chrono::steady_clock::now() >= realDeadline) {
+                    return fail(text ? "the text did not show" : "the element did not show");
+                }
+                World::RunFrames(1);
             }
         } else if (c.name == "expect-element") {
             std::string why;

@@ -11,6 +11,9 @@
 //   back                  press the back key
 //   expect-text TEXT      some visible text contains TEXT
 //   expect-element PATH   the element exists and is active
+//   wait-for PATH         let frames pass until the element exists and is active (at most 60 s of game
+//                         time, and at least 20 s of real time for the servers to answer)
+//   wait-for-text TEXT    the same until some visible text contains TEXT
 //   screenshot FILE       write the screen as PNG
 //   quit                  stop, successfully
 //
@@ -31,6 +34,10 @@ class SceneObject;
 }
 
 namespace Orvanta::Desktop {
+
+// The limits of wait-for and wait-for-text.
+inline constexpr double WAIT_FOR_SECONDS = 60;
+inline constexpr double WAIT_FOR_REAL_SECONDS = 20;
 
 struct AutomationCommand {
     int line = 0;

@@ -10,10 +10,15 @@
 #include "content/ContentHost.h"
 #include "content/LocalizationManager.h"
 #include "devserver/DevServer.h"
+#include "engine/Task.h"
 #include "engine/World.h"
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/render/Texture.h"
+#include "game/GameComponents.h"
+#include "game/GameManager.h"
+#include "game/RewardedVideos.h"
+#include "game/SplashCanvas.h"
 #include "json/Log.h"
 #include "platform/DataFolder.h"
 #include "platform/Device.h"
@@ -31,6 +36,9 @@
 #include "platform/social/DesktopAppleSignIn.h"
 #include "platform/social/DesktopReviewService.h"
 #include "platform/social/DesktopSocialLogin.h"
+#include "screens/ScreensComponents.h"
+#include "screens/ScreensConnections.h"
+#include "screens/book_display/BookDisplayScreen.h"
 #include "server/ClientServerManager.h"
 #include "server/ErrorReporting.h"
 #include "server/RestApi.h"
@@ -55,8 +63,10 @@
 #include "story_views/player/StoryPlayer.h"
 #include "story_views/title/ChapterTitleCanvas.h"
 #include "ui/BackStackManager.h"
+#include "ui/DynamicButtons.h"
 #include "ui/LoadingPanel.h"
 #include "ui/PipelineConnections.h"
+#include "ui/TapBarMenu.h"
 #include "ui/UiComponents.h"
 #include "ui/UiServices.h"
 
@@ -82,6 +92,14 @@ constexpr const char* STORY_SCREEN = R"({"root": {
 constexpr const char* UI_LAYOUTS[] = {"layouts/ui/message_box.json", "layouts/ui/selection_popup.json",
                                       "layouts/ui/loading_panel.json", "layouts/ui/transition_blocker.json"};
 
+// The pages of the tab bar that are not built yet show a placeholder; the object names of their layouts.
+constexpr const char* NEWS_PAGE = "News-Canvas";
+constexpr const char* SETTINGS_PAGE = "Settings-Canvas";
+constexpr const char* PAGE_LAYOUTS[] = {"layouts/screens/news_page.json",
+                                        "layouts/screens/settings_page.json"};
+// The application's background layer under every page (hidden while a chapter is on screen).
+constexpr const char* BACKGROUND_LAYER = "Main/Canvas";
+
 // The story views under the story screen, in drawing order; the story player shows the one it needs.
 constexpr const char* STORY_VIEW_LAYOUTS[] = {"layouts/story/classic_view.json",
                                               "layouts/story/chat_view.json"};
@@ -104,7 +122,8 @@ struct GameWiring::Parts {
     std::unique_ptr<Platform::Settings> settings;
     std::unique_ptr<Platform::DataFolder> data;
     std::unique_ptr<Platform::Device> device;
-    std::unique_ptr<GameData> game;
+    // Shared with the game manager, which owns it for the scene; the adapters below borrow it.
+    std::shared_ptr<GameData> game;
     std::unique_ptr<Story::GameDataStoryAccount> account;
     std::unique_ptr<Story::PipelineStoryServer> storyServer;
     Story::AssetCacheStoryLoader pictures;
@@ -124,14 +143,20 @@ struct GameWiring::Parts {
     std::unique_ptr<Platform::Social::DesktopReviewService> review;
     Engine::HookId pollHook = 0;
     Engine::SceneObject* example = nullptr;
+    Game::MediationRewardedVideos rewardedVideos;
+    Engine::Handle<UI::CustomCanvasSceneObject> newsPage;
+    Engine::Handle<UI::CustomCanvasSceneObject> settingsPage;
+    uint64_t gameLoadedListener = 0;
+    bool gameLoaded = false;
 };
 
 void GameWiring::AddOptions(CLI::App& cli, GameWiringOptions& options) {
     cli.add_option("--server", options.serverUrl,
                    "Play against this game server (API base, e.g. http://127.0.0.1:8080/api/v1/) instead of "
                    "the embedded one");
-    cli.add_flag("--example", options.example, "Play the packaged development chapter without the home page");
-    cli.add_option("--story", options.storyId, "Open the chapter title screen of this story")
+    cli.add_flag("--example", options.example, "Play the packaged development chapter over the home page");
+    cli.add_option("--story", options.storyId,
+                   "Feature this story and open its chapter title screen once the home page is up")
         ->check(CLI::PositiveNumber);
     cli.add_flag("--ad-test-suite", options.adTestSuite,
                  "Open the ads test page (the desktop's test adverts) once signed in");
@@ -146,6 +171,8 @@ void GameWiring::RegisterComponents() {
     Story::RegisterChatComponents();
     Story::RegisterClassicComponents();
     Services::RegisterAdsComponents();
+    Screens::RegisterScreenComponents();
+    Game::RegisterGameComponents();
 }
 
 GameWiring::GameWiring(GameWiringOptions options)
@@ -158,6 +185,9 @@ GameWiring::GameWiring(GameWiringOptions options)
 }
 
 GameWiring::~GameWiring() {
+    if (parts_->gameLoadedListener != 0) {
+        ActionEvents::OnGameLoadedCompletely.Remove(parts_->gameLoadedListener);
+    }
     Services::CrossPromoInterstitial::Connections() = {};
     Services::SocialServices() = {};
     if (Services::MediationManager* ads = Services::MediationManager::Existing()) {
@@ -174,8 +204,13 @@ GameWiring::~GameWiring() {
     }
     Story::Services() = {};
     Story::ChapterTitleCanvas::Connections() = {};
+    Game::SplashCanvas::Connections() = {};
+    UI::DynamicButtonActions::Connections() = {};
+    UI::TapBarMenu::Connections() = {};
     UI::Services().quitApplication = nullptr;
     UI::Services().currentUser = nullptr;
+    UI::Services().appData = nullptr;
+    UI::Services().openUrl = nullptr;
     Helpers::Host() = {};
     Api::ErrorReporting::Install({});
     if (parts_->pollHook != 0) {
@@ -184,6 +219,15 @@ GameWiring::~GameWiring() {
     if (parts_->server) {
         parts_->server->Stop();
     }
+}
+
+bool GameWiring::JoinAnswered() const {
+    const Game::SplashCanvas* splash = Game::SplashCanvas::Instance();
+    return splash != nullptr && splash->CurrentStage() >= Game::SplashCanvas::Stage::SignedIn;
+}
+
+bool GameWiring::GameLoaded() const {
+    return parts_->gameLoaded;
 }
 
 bool GameWiring::LoggedIn() const {
@@ -248,12 +292,11 @@ bool GameWiring::Start(std::string& error) {
 
     FillServices();
     FillPlatformServices();
-    if (!LoadScreens(error)) {
-        return false;
-    }
-    StartPlatformServices();
-    Join();
-    return true;
+    // The development shortcuts and the address the game was started with wait for the home page.
+    parts_->gameLoadedListener = ActionEvents::OnGameLoadedCompletely.Add([this] { OnGameLoaded(); });
+    // The screens last: the splash screen starts the social-login SDK as soon as it exists, and the game
+    // manager pushes it on the first frame.
+    return LoadScreens(error);
 }
 
 void GameWiring::FillPlatformServices() {
@@ -264,12 +307,18 @@ void GameWiring::FillPlatformServices() {
     } else {
         p.browser = std::make_unique<Platform::DesktopUrlOpener>();
     }
+    UI::Services().openUrl = [browser = p.browser.get()](const std::string& url) {
+        if (!browser->Open(url)) {
+            Log::Warning("@@@ The address could not be opened");
+        }
+    };
 
     p.ads = std::make_unique<Platform::Ads::DesktopAdsSdk>();
     Services::MediationManager::Instance().Setup(
         {.sdk = p.ads.get(),
          .adProfile = [game] { return Services::MediationManager::AdProfileOf(*game); },
          .settings = p.settings.get()});
+    UI::DynamicButtonActions::Connections().rewardedVideo = &p.rewardedVideos;
     Services::CrossPromoInterstitial::Connections() = {
         .authHeaders = [game]() -> std::optional<std::map<std::string, std::string>> {
             return game->BuildAuthDict(false);
@@ -312,11 +361,7 @@ void GameWiring::FillPlatformServices() {
         .facebook = p.facebook.get(), .apple = p.apple.get(), .review = p.review.get()};
 }
 
-void GameWiring::StartPlatformServices() {
-    Services::AnalyticsManager::Instance().Init();
-    Services::PushNotificationsManager::Instance().Init();
-    Services::LocalNotificationsManager::Instance().Init();
-    Services::FBManager::Instance().Init();
+void GameWiring::OpenStartAddress() {
     if (!options_.deepLink) {
         return;
     }
@@ -347,13 +392,17 @@ void GameWiring::Reconnect() {
 
 void GameWiring::FillServices() {
     Parts& p = *parts_;
-    GameData* game = nullptr;
-    p.game = std::make_unique<GameData>(GameDataServices{
-        .settings = p.settings.get(),
-        .dataFolder = p.data.get(),
-        .reportError = [](const std::string& text) { Api::ErrorReporting::Send(text); },
-        .restartStartUp = [] { Log::Warning("@@@ Sign-in needed again: restart the game"); }});
-    game = p.game.get();
+    // The game manager of the main scene, or one of our own when the scene has none.
+    Game::GameManager* manager = Game::GameManager::Instance();
+    if (manager == nullptr) {
+        manager = Engine::World::CreateObject("GameManager")->AddComponent<Game::GameManager>();
+    }
+    manager->Setup(
+        {.gameData = {.settings = p.settings.get(),
+                      .dataFolder = p.data.get(),
+                      .reportError = [](const std::string& text) { Api::ErrorReporting::Send(text); }}});
+    p.game = manager->SharedGameData();
+    GameData* game = p.game.get();
 
     Api::ErrorReportingServices reporting{
         .http = p.http.get(),
@@ -385,14 +434,27 @@ void GameWiring::FillServices() {
         Api::ErrorReporting::SendSoftErrorInfo(what, message);
     };
     host.checkDiskIfLow = [] { Api::ErrorReporting::CheckDiskIfLow(); };
-    host.downloadDictionary = [](const std::string& locale, std::function<void(std::string)> answer) {
+    host.downloadDictionary = [](const std::string& locale,
+                                 std::function<void(std::optional<std::string>)> answer) {
+        // One answer whatever happens: the body, or nothing (the stored or packaged dictionary is used).
+        auto done = std::make_shared<std::function<void(std::optional<std::string>)>>(std::move(answer));
+        auto once = [done](std::optional<std::string> body) {
+            if (*done) {
+                auto call = std::move(*done);
+                *done = nullptr;
+                call(std::move(body));
+            }
+        };
         Api::ClientServerManager::Instance().SendServerCall<std::string>(
-            {.Uri = Api::RestApi::GetAPI_DownloadLocalizationJson(locale), .Method = "GET"},
-            [done = std::move(answer)](const std::string& body, int statusCode) {
-                if (statusCode == 200 && done) {
-                    done(body);
+            {.Uri = Api::RestApi::GetAPI_DownloadLocalizationJson(locale),
+             .Method = "GET",
+             .onNoAnswer = [once] { once(std::nullopt); }},
+            [once](const std::string& body, int statusCode) {
+                if (statusCode == 200) {
+                    once(body);
                 } else {
                     Log::Warning("@@@ Dictionary download answered with status {}", statusCode);
+                    once(std::nullopt);
                 }
             });
     };
@@ -427,11 +489,21 @@ void GameWiring::FillServices() {
 
     Story::ChapterTitleCanvas::Connections().sendChapterRequest = [game](const std::string& uri,
                                                                          Story::ServerAnswer answer) {
+        auto done = std::make_shared<Story::ServerAnswer>(std::move(answer));
         Api::ClientServerManager::Instance().SendServerCall<std::string>(
-            {.Uri = uri, .Method = "PUT", .Headers = game->BuildAuthDict(false), .Timeout = 60},
-            [done = std::move(answer)](const std::string& body, int statusCode) {
-                if (done) {
-                    done(body, statusCode);
+            {.Uri = uri,
+             .Method = "PUT",
+             .Headers = game->BuildAuthDict(false),
+             .Timeout = 60,
+             .onNoAnswer =
+                 [done] {
+                     if (*done) {
+                         (*done)("", 0);
+                     }
+                 }},
+            [done](const std::string& body, int statusCode) {
+                if (*done) {
+                    (*done)(body, statusCode);
                 }
             });
     };
@@ -451,6 +523,14 @@ void GameWiring::FillServices() {
         return nullptr;
     };
 
+    // The start-up flow: who this device is, and the story asked for on the command line (featured).
+    Game::SplashCanvas::Connections().deviceId = [id = p.device->UniqueIdentifier()] { return id; };
+    Game::SplashCanvas::Connections().requestedStory =
+        [story = options_.storyId]() -> std::optional<std::string> {
+        return story ? std::optional<std::string>(std::to_string(*story)) : std::nullopt;
+    };
+
+    // What the UI layer and the server-described buttons reach above them.
     UI::Services().quitApplication = [quit = &p.quit] {
         Log::Info("@@@ Quit requested");
         quit->Request();
@@ -458,9 +538,29 @@ void GameWiring::FillServices() {
     UI::Services().currentUser = [game]() -> const UserProfile* {
         return game->User ? &*game->User : nullptr;
     };
+    UI::Services().appData = [game]() -> const AppData::Payload* {
+        return game->appData ? &*game->appData : nullptr;
+    };
+    UI::DynamicButtonActions::Connections().authorization = [game]() -> std::optional<HeaderMap> {
+        return game->IsAuthTokenOK() ? game->BuildAuthDict(false) : std::nullopt;
+    };
+    Screens::ConnectDynamicButtons();
+    UI::TapBarMenu::Connections().page = [&p](std::string_view name) -> UI::CustomCanvasSceneObject* {
+        if (name == "homepage") {
+            return Screens::BookDisplayScreen::Instance();
+        }
+        if (name == "news") {
+            return p.newsPage.Get();
+        }
+        if (name == "settings") {
+            return p.settingsPage.Get();
+        }
+        return nullptr;
+    };
 }
 
 bool GameWiring::LoadScreens(std::string& error) {
+    Parts& p = *parts_;
     Engine::LayoutLoader::SetAssetsRoot(options_.assetsDir);
     auto load = [&error](const std::filesystem::path& file, Engine::SceneObject* parent) {
         Engine::LayoutLoadResult loaded = Engine::LayoutLoader::LoadFile(file, parent);
@@ -469,7 +569,8 @@ bool GameWiring::LoadScreens(std::string& error) {
         }
         return loaded.root;
     };
-    // The dialogs, the loading panel and the transition blocker, unless the main scene placed them.
+    // Everything below is loaded unless the main scene placed it already.
+    // The dialogs, the loading panel and the transition blocker.
     if (UI::LoadingPanel::Instance() == nullptr) {
         for (const char* file : UI_LAYOUTS) {
             if (load(file, nullptr) == nullptr) {
@@ -495,67 +596,59 @@ bool GameWiring::LoadScreens(std::string& error) {
             return false;
         }
     }
-    // The game scene of the classic view's stage (camera, background, characters), unless the main scene
-    // placed it.
+    // The game scene of the classic view's stage (camera, background, characters).
     if (Engine::World::Find(Story::ClassicStoryView::STAGE_PATH) == nullptr &&
         load("layouts/story/game_scene.json", nullptr) == nullptr) {
         return false;
     }
-    if (Story::ChapterTitleCanvas::Instance() == nullptr) {
-        Engine::SceneObject* title = load("layouts/story/chapter_title.json", nullptr);
-        if (title == nullptr) {
+    if (Story::ChapterTitleCanvas::Instance() == nullptr &&
+        load("layouts/story/chapter_title.json", nullptr) == nullptr) {
+        return false;
+    }
+    if (Screens::BookDisplayScreen::Instance() == nullptr &&
+        load("layouts/screens/book_display.json", nullptr) == nullptr) {
+        return false;
+    }
+    for (const char* file : PAGE_LAYOUTS) {
+        const std::string name = std::string(file) == PAGE_LAYOUTS[0] ? NEWS_PAGE : SETTINGS_PAGE;
+        if (Engine::World::Find(name) == nullptr && load(file, nullptr) == nullptr) {
             return false;
+        }
+    }
+    if (UI::TapBarMenu::Instance() == nullptr && load("layouts/ui/tab_bar.json", nullptr) == nullptr) {
+        return false;
+    }
+    if (Game::SplashCanvas::Instance() == nullptr && load("layouts/game/splash.json", nullptr) == nullptr) {
+        return false;
+    }
+    auto page = [](const char* name) {
+        Engine::SceneObject* object = Engine::World::Find(name);
+        return Engine::Handle<UI::CustomCanvasSceneObject>(
+            object != nullptr ? object->GetComponent<UI::CustomCanvasSceneObject>() : nullptr);
+    };
+    p.newsPage = page(NEWS_PAGE);
+    p.settingsPage = page(SETTINGS_PAGE);
+
+    Story::StoryPlayer* player = Story::StoryPlayer::Instance();
+    if (Game::GameManager* manager = Game::GameManager::Instance(); manager != nullptr && player != nullptr) {
+        manager->storyPlayer = player;
+    }
+    if (Story::ChapterTitleCanvas* title = Story::ChapterTitleCanvas::Instance()) {
+        title->player = player;
+        if (!title->backgroundCanvas.IsAlive()) {
+            title->backgroundCanvas = Engine::World::Find(BACKGROUND_LAYER);
         }
     }
     Log::Info("@@@ Screens ready");
     return true;
 }
 
-void GameWiring::Join() {
-    AppData::InputParams join{.udid = parts_->device->UniqueIdentifier(),
-                              .language_id = 1,
-                              .platform = Api::RestApi::GetPlatform(),
-                              // the story asked for on the command line becomes the featured one
-                              .gameId = options_.storyId ? std::to_string(*options_.storyId) : "",
-                              .adjust_id = "",
-                              .app_version = Platform::AppFacts{}.version};
-    Log::Info("@@@ Signing in at {}", Api::RestApi::PostAPI_Auth());
-    Api::ClientServerManager::Instance().SendServerCall<std::string>(
-        {.Uri = Api::RestApi::PostAPI_Auth(), .Method = "POST", .BodyString = Json::WriteText(join)},
-        [this](const std::string& body, int statusCode) { OnJoined(body, statusCode); });
-}
-
-void GameWiring::OnJoined(const std::string& body, int statusCode) {
-    joinAnswered_ = true;
-    GameData& game = *parts_->game;
-    std::optional<Json::Value> parsed = Json::Parse(body);
-    const auto root = parsed ? Json::Read<AppData::RootObject>(*parsed) : AppData::RootObject{};
-    if (statusCode != 200 || !root.payload || !root.payload->token || root.payload->token->empty()) {
-        Log::Error("@@@ Sign-in failed with status {}", statusCode);
-        return;
+void GameWiring::OnGameLoaded() {
+    if (parts_->gameLoaded) {
+        return;  // signed in again: the shortcuts ran at the first start
     }
-    game.CacheAppData(root);
-    game.UpdateUserStats(root.payload->user);
-    game.User->AuthToken = root.payload->token;
-    game.BuildAuthDict(true);
-    Log::Info("@@@ Signed in: {}", game.User->ToString());
-
-    std::optional<std::string> stamp;
-    if (root.payload->config && root.payload->config->app) {
-        stamp = root.payload->config->app->localisationUpdatedAt;
-    }
-    Log::Info("@@@ Loading the dictionary");
-    Localization::LocalizationManager::Instance().LoadDictionary(stamp);
-    Services::PushNotificationsManager::Instance().SetUserID(std::to_string(game.User->UserID));
-    Services::MediationManager::Instance().Init();
-
-    if (Story::StoryPlayer* player = Story::StoryPlayer::Instance()) {
-        player->PushLocalStateOnServer();
-    }
-    ShowFirstScreen();
-}
-
-void GameWiring::ShowFirstScreen() {
+    parts_->gameLoaded = true;
+    OpenStartAddress();
     if (options_.adTestSuite) {
         Log::Info("@@@ Opening the ads test suite");
         Services::AdsTestSuite::Open();
@@ -569,26 +662,27 @@ void GameWiring::ShowFirstScreen() {
         return;
     }
     if (options_.storyId) {
-        Story::ChapterTitleCanvas* title = Story::ChapterTitleCanvas::Instance();
-        if (title == nullptr) {
-            Log::Error("@@@ No chapter title screen to open story {}", *options_.storyId);
-            return;
-        }
-        title->player = Story::StoryPlayer::Instance();
-        Log::Info("@@@ Opening story {}", *options_.storyId);
-        // As the home page's read control does: the featured story's titles, chapter and cover, when the
-        // sign-in answer names this story as the featured one.
-        std::vector<std::string> parameters{std::to_string(*options_.storyId), "", "0", ""};
-        const GameData& game = *parts_->game;
-        if (game.appData && game.appData->screens && game.appData->screens->default_ &&
-            game.appData->screens->default_->story &&
-            game.appData->screens->default_->story->id == *options_.storyId) {
-            const AppData::ScreenWidgetItem& home = *game.appData->screens->default_->story;
-            parameters = {std::to_string(home.id), home.title.value_or(""), std::to_string(home.chapter_id),
-                          home.chapter.value_or("")};
-            title->PreloadCoverImage(home.cover.value_or(home.image.value_or("")));
-        }
-        UI::BackStackManager::Instance().PushScene(title, true, parameters);
+        // The story state saved on the device goes to the server right after the sign-in; the chapter is
+        // asked for once that exchange has ended, so that it comes back from where the player left it.
+        Engine::StartTask(nullptr, OpenStoryWhenIdle(*options_.storyId), "open story");
+    }
+}
+
+Engine::Task<void> GameWiring::OpenStoryWhenIdle(int storyId) {
+    const double until = Engine::World::GetClock().UnscaledTime() + 10.0;
+    co_await Engine::WaitUntil([until] {
+        return Api::ClientServerManager::Instance().InFlight() == 0 ||
+               Engine::World::GetClock().UnscaledTime() >= until;
+    });
+    Log::Info("@@@ Opening story {}", storyId);
+    // As the home page's read control does when the sign-in made this story the featured one; a story the
+    // server does not know gets only its id (the title screen then says it cannot be opened).
+    const AppData::ScreenWidgetItem* home = UI::HomeStory();
+    if (home != nullptr && home->id == storyId) {
+        Screens::PushChapterTitle(home->cover.value_or(home->image.value_or("")),
+                                  UI::ChapterTitleParameters(*home));
+    } else {
+        Screens::PushChapterTitle("", {std::to_string(storyId), "", "0", ""});
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What makes the desktop game start as the game: the game server it plays against, the services every
-// module reaches through its seams, and the start-up flow (sign-in, dictionary, local save, the first
-// screen).
+// module reaches through its seams, and the screens (the splash screen's start-up flow then signs in,
+// loads the dictionary and opens the home page; the game manager pushes the splash on the first frame).
 //
 //   GameWiring::RegisterComponents();               // once, before any layout is loaded
 //   GameWiring wiring(options);                     // owns everything below for the whole run
@@ -30,6 +30,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "engine/Task.h"
 
 namespace CLI {
 class App;
@@ -67,17 +69,20 @@ public:
     GameWiring(const GameWiring&) = delete;
     GameWiring& operator=(const GameWiring&) = delete;
 
-    // Starts the server (unless --server), fills every service, loads the screens the main scene lacks and
-    // sends the sign-in. False with the reason in `error` when the game cannot start.
+    // Starts the server (unless --server), sets up the game manager (made when the main scene has none),
+    // fills every service and loads the screens the main scene lacks. False with the reason in `error`
+    // when the game cannot start.
     bool Start(std::string& error);
     // Connects the pipeline and the HTTP polling again (after World::Reset).
     void Reconnect();
 
     // The API base the client uses ("http://127.0.0.1:PORT/api/v1/").
     const std::string& ApiBase() const { return apiBase_; }
-    // Whether the sign-in has been answered (either way), and whether it signed the player in.
-    bool JoinAnswered() const { return joinAnswered_; }
+    // Whether the start-up flow got past the sign-in, and whether the player is signed in.
+    bool JoinAnswered() const;
     bool LoggedIn() const;
+    // Whether the start-up flow has built the first screens (the home page is up).
+    bool GameLoaded() const;
     bool DictionaryLoaded() const;
     GameData& Game();
     // Whether the game asked to quit (the quit question answered yes, a full disk); the frame loop ends then.
@@ -90,17 +95,16 @@ private:
 
     void FillServices();
     void FillPlatformServices();
-    void StartPlatformServices();
     bool LoadScreens(std::string& error);
-    void Join();
-    void OnJoined(const std::string& body, int statusCode);
-    void ShowFirstScreen();
+    // Once the home page is up: the address the game was started with and the development shortcuts.
+    void OnGameLoaded();
+    void OpenStartAddress();
+    Engine::Task<void> OpenStoryWhenIdle(int storyId);
 
     GameWiringOptions options_;
     std::filesystem::path settingsDir_;
     std::filesystem::path dataDirectory_;
     std::string apiBase_;
-    bool joinAnswered_ = false;
     std::unique_ptr<Parts> parts_;
 };
 

@@ -2,7 +2,7 @@
 # screens. A library of its own so that the desktop game and the start-up test share it.
 add_library(orvanta_game_wiring STATIC ${CMAKE_CURRENT_LIST_DIR}/GameWiring.cpp)
 target_link_libraries(orvanta_game_wiring PUBLIC
-  orvanta_devserver_lib orvanta_services_ads orvanta_services_analytics orvanta_services_notifications
+  orvanta_game orvanta_devserver_lib orvanta_services_ads orvanta_services_analytics orvanta_services_notifications
   orvanta_services_social orvanta_story_classic orvanta_story_chat orvanta_story_views orvanta_ui orvanta_content_cache orvanta_app
   orvanta_config orvanta_server orvanta_platform orvanta_engine_layout orvanta_engine orvanta_json CLI11::CLI11)
 target_include_directories(orvanta_game_wiring PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${ORVANTA_SRC_DIR}

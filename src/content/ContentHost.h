@@ -67,9 +67,11 @@ struct ContentHost {
 
     // --- localization ---
     // Sends the dictionary download of the current locale through the request pipeline (GET, no
-    // authorization) and calls `answer` with the body when it succeeds. The pipeline's retries and notice
-    // apply; when every attempt fails `answer` is never called.
-    std::function<void(std::string locale, std::function<void(std::string body)> answer)> downloadDictionary;
+    // authorization) and calls `answer` once: with the body when it succeeds, with nullopt when the server
+    // answers with an error or every attempt fails (the copy on the device, else the packaged one, is used
+    // then: the game never waits for ever on its texts).
+    std::function<void(std::string locale, std::function<void(std::optional<std::string> body)> answer)>
+        downloadDictionary;
     // The server's per-key overrides ("config"."localizations" of the application data), in order; nullopt
     // when the application data has no such list.
     std::function<std::optional<LocalizationOverrides>()> localizationOverrides;

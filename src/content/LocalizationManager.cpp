@@ -139,19 +139,22 @@ void LocalizationManager::LoadDictionary(std::optional<std::string> lastUpdateAt
         return;
     }
     Engine::Handle<LocalizationManager> self(this);
-    Host().downloadDictionary(locale, [self, stored, stamp = *lastUpdateAt](std::string body) {
+    Host().downloadDictionary(locale, [self, stored, stamp = *lastUpdateAt](std::optional<std::string> body) {
         LocalizationManager* manager = self.Get();
         if (manager == nullptr) {
             return;
         }
-        if (body != "[]") {
+        if (!body) {
+            Log::Warning(
+                "LocalizationManager: the dictionary download failed; the copy on the device is used");
+        } else if (*body != "[]") {
             // A dictionary that does not parse is not stored; the copy on the device stays as it was.
-            if (auto dictionary = ParseDictionary(body)) {
+            if (auto dictionary = ParseDictionary(*body)) {
                 manager->ApplyOverrides(*dictionary);
                 Platform::DataFolder* data = Host().dataFolder;
                 if (data != nullptr) {
                     data->MakeFolders(STORED_FOLDER);
-                    if (data->WriteText(stored, body).Ok() && Host().settings != nullptr) {
+                    if (data->WriteText(stored, *body).Ok() && Host().settings != nullptr) {
                         Host().settings->SetText(UPDATED_AT_KEY, stamp);
                     }
                 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws every picture of the sample stories and writes the sound and video files, and draws the few
 interface pictures packaged with the game (assets/pictures/ui: the coin and diamond icons, the wardrobe's
-mannequin).
+mannequin; assets/Icons: the tab icons).
 
 Standard library only: pictures are painted on an RGBA canvas and written as PNG with zlib.
 Run from anywhere:  python3 stories/tools/make_art.py
@@ -503,9 +503,10 @@ def sunrise_photo(c):
     c.polygon([(230, 150), (250, 110), (262, 150)], rgba("#2A2F3A"))
 
 
-def icon(path, kind, selected):
+def icon(path, kind, selected, white=False):
+    """A tab icon; `white` draws both looks white, for icons that the bar colours itself."""
     c = Canvas(96, 96)
-    col = (255, 255, 255, 255) if selected else rgba("#9A93B5")
+    col = (255, 255, 255, 255) if selected or white else rgba("#9A93B5")
     if kind == "homepage":
         c.polygon([(48, 14), (84, 46), (74, 46), (74, 82), (22, 82), (22, 46), (12, 46)], col)
         c.rect(42, 58, 54, 82, (0, 0, 0, 0) if not selected else rgba("#E94B7B"))
@@ -680,11 +681,19 @@ def main():
 
     ui = out("ui")
     for kind in ("homepage", "news", "settings"):
-        icon(os.path.join(ui, "tab_%s.png" % kind), kind, False)
+        icon(os.path.join(ui, "tab_%s.png" % kind), kind, False, white=True)
         icon(os.path.join(ui, "tab_%s_selected.png" % kind), kind, True)
     reward(os.path.join(ui, "gift.png"), "gift")
     reward(os.path.join(ui, "video.png"), "video")
     thumb(os.path.join(ui, "avatar.png"), SKIN, rgba("#2A1A3A"), "long", "#2B2540")
+
+    # The tab icons packaged with the game ("Icons/<name>"), for bars whose items name an icon instead of
+    # giving an address.
+    icons = os.path.join(os.path.dirname(ROOT), "assets", "Icons")
+    os.makedirs(icons, exist_ok=True)
+    for kind in ("homepage", "news", "settings"):
+        icon(os.path.join(icons, "%s.png" % kind), kind, False, white=True)
+        icon(os.path.join(icons, "%s_selected.png" % kind), kind, True, white=True)
 
     packaged = os.path.join(os.path.dirname(ROOT), "assets", "pictures", "ui")
     os.makedirs(packaged, exist_ok=True)

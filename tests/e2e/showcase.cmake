@@ -11,9 +11,10 @@ if(TARGET orvanta_desktop AND TARGET orvanta AND NOT TARGET engine_showcase)
            COMMAND engine_showcase --headless --layout ${CMAKE_CURRENT_LIST_DIR}/showcase.json
                    --automation ${CMAKE_CURRENT_LIST_DIR}/showcase.txt --data-dir ${CMAKE_BINARY_DIR}/e2e-data
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  add_test(NAME e2e.main_scene
-           COMMAND orvanta --headless --automation ${CMAKE_CURRENT_LIST_DIR}/main_scene.txt
-                   --data-dir ${CMAKE_BINARY_DIR}/e2e-data
+  # The visual system's test card (type, accent colour, plates) on the engine alone.
+  add_test(NAME e2e.test_card
+           COMMAND engine_showcase --headless --layout ${CMAKE_CURRENT_LIST_DIR}/test_card.json
+                   --automation ${CMAKE_CURRENT_LIST_DIR}/test_card.txt --data-dir ${CMAKE_BINARY_DIR}/e2e-data
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   add_test(NAME e2e.automation_bad_command
            COMMAND ${CMAKE_COMMAND} "-DCOMMAND=$<TARGET_FILE:engine_showcase>;--headless;--layout;${CMAKE_CURRENT_LIST_DIR}/showcase.json;--automation;${CMAKE_CURRENT_LIST_DIR}/bad_command.txt;--data-dir;${CMAKE_BINARY_DIR}/e2e-data"
@@ -22,6 +23,6 @@ if(TARGET orvanta_desktop AND TARGET orvanta AND NOT TARGET engine_showcase)
            COMMAND ${CMAKE_COMMAND} "-DCOMMAND=$<TARGET_FILE:orvanta>;--headless;--automation;${CMAKE_CURRENT_LIST_DIR}/missing_text.txt;--data-dir;${CMAKE_BINARY_DIR}/e2e-data"
                    "-DMESSAGE=missing_text.txt:3: expect-text This text is nowhere: no visible text contains it"
                    -P ${CMAKE_CURRENT_LIST_DIR}/support/ExpectFailure.cmake)
-  set_tests_properties(e2e.showcase e2e.main_scene e2e.automation_bad_command e2e.automation_missing_text
+  set_tests_properties(e2e.showcase e2e.test_card e2e.automation_bad_command e2e.automation_missing_text
                        PROPERTIES LABELS e2e ENVIRONMENT "${_e2e_env}")
 endif()

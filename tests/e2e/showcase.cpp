@@ -172,6 +172,10 @@ int main(int argc, char** argv) {
     app.AddStartupStep("showcase", [](Orvanta::Desktop::App&, std::string& error) {
         SceneObject* root = World::Find("Showcase");
         if (!root) {
+            // A still layout (the test card) is shown as it is.
+            if (World::Find("Main") != nullptr) {
+                return true;
+            }
             error = "the layout has no Showcase root";
             return false;
         }

@@ -19,9 +19,11 @@
 #include "app/UserProfile.h"
 #include "engine/World.h"
 #include "json/Log.h"
+#include "screens/book_display/BookDisplayScreen.h"
 #include "story_views/chat/ChatStoryView.h"
 #include "story_views/player/StoryPlayer.h"
 #include "story_views/title/ChapterTitleCanvas.h"
+#include "ui/BackStackManager.h"
 
 namespace Orvanta::Desktop {
 namespace {
@@ -129,7 +131,7 @@ TEST_F(WiringTest, TheEmbeddedServerKeepsItsPlayersInTheDataFolder) {
 
 TEST_F(WiringTest, ExampleModeShowsTheFirstStepOfThePackagedChapter) {
     ASSERT_NO_FATAL_FAILURE(StartGame({.example = true}));
-    ASSERT_TRUE(RunUntil([&] { return wiring->JoinAnswered(); }));
+    ASSERT_TRUE(RunUntil([&] { return wiring->GameLoaded(); }));
     ASSERT_TRUE(wiring->LoggedIn());
 
     Story::StoryPlayer* player = Story::StoryPlayer::Instance();
@@ -146,7 +148,7 @@ TEST_F(WiringTest, ExampleModeShowsTheFirstStepOfThePackagedChapter) {
 
 TEST_F(WiringTest, StoryModeOpensTheChapterTitleThenPlaysTheFetchedChapter) {
     ASSERT_NO_FATAL_FAILURE(StartGame({.storyId = 1}));
-    ASSERT_TRUE(RunUntil([&] { return wiring->JoinAnswered(); }));
+    ASSERT_TRUE(RunUntil([&] { return wiring->GameLoaded(); }));
     ASSERT_TRUE(wiring->LoggedIn());
     Story::ChapterTitleCanvas* title = Story::ChapterTitleCanvas::Instance();
     ASSERT_NE(title, nullptr);
@@ -159,6 +161,22 @@ TEST_F(WiringTest, StoryModeOpensTheChapterTitleThenPlaysTheFetchedChapter) {
         [&] { return player->Parser() != nullptr && player->GetSceneObject().ActiveInHierarchy(); }));
     World::RunFor(2);
     EXPECT_NE(dynamic_cast<Story::ChatStoryView*>(player->currentStoryView.Get()), nullptr);
+}
+
+TEST_F(WiringTest, AStoryThatDoesNotExistSaysSoAndLeadsBackHome) {
+    ASSERT_NO_FATAL_FAILURE(StartGame({.storyId = 99}));
+    ASSERT_TRUE(RunUntil([&] { return wiring->GameLoaded(); }));
+    Story::ChapterTitleCanvas* title = Story::ChapterTitleCanvas::Instance();
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return title->IsFailureShown(); }));
+    // The server answers 404, which the pipeline re-sends until it gives up: no answer.
+    EXPECT_EQ(title->txtFailure->GetText(), "This chapter could not be opened. Please try again later.");
+    EXPECT_EQ(UI::BackStackManager::Instance().PeekScene(), title);
+
+    title->OnFailureBackClickEvent();
+    Screens::BookDisplayScreen* home = Screens::BookDisplayScreen::Instance();
+    ASSERT_TRUE(RunUntil([&] { return UI::BackStackManager::Instance().PeekScene() == home; }));
+    EXPECT_EQ(UI::BackStackManager::Instance().SceneCount(), 1U);
 }
 
 }  // namespace

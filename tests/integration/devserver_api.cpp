@@ -75,7 +75,9 @@ TEST_F(DevServerApi, JoinAnswersTheWholeApplicationData) {
     EXPECT_EQ(selected, 1);
     const Ordered& home = p["screens"]["default"]["story"];
     EXPECT_EQ(home["id"], 1);
-    EXPECT_EQ(home["chapter"], "wrong-number");
+    EXPECT_EQ(home["chapter"], "Wrong Number");  // the title, not the slug
+    EXPECT_EQ(home["season"], "Season 1");
+    EXPECT_EQ(items[0]["label"], "Home");
     EXPECT_EQ(home["chapter_id"], 101);
     EXPECT_EQ(p["screens"]["news"]["items"].size(), 2u);
     const Ordered& offer = p["screens"]["store"]["offers"][0];

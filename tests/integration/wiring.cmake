@@ -18,3 +18,11 @@ if(TARGET orvanta_game_wiring AND TARGET orvanta_story_classic)
                    LABELS integration)
   target_compile_definitions(classic_faults_tests PRIVATE ORVANTA_TEST_STORIES_DIR="${ORVANTA_STORIES_DIR}")
 endif()
+
+# The start-up against a reference server on loopback that injects faults (sign-in, dictionary, no server).
+if(TARGET orvanta_game_wiring)
+  orvanta_add_test(NAME startup_faults_tests
+                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartupFaultsTest.cpp
+                   LIBS orvanta_game_wiring PkgConfig::HTTPLIB Threads::Threads
+                   LABELS integration)
+endif()

@@ -108,12 +108,16 @@ void Image::Emit(const EmitContext& context) const {
         c.source = {sx, sy, sw, sh};
     } else {
         c.kind = DrawKind::Fill;
-        if (auto* g = GetComponent<Gradient>();
-            g && g->Enabled() && g->direction != GradientDirection::None) {
-            c.gradient = g->direction;
-            c.color = Color{g->from.r * color.r, g->from.g * color.g, g->from.b * color.b, g->from.a * alpha};
-            c.color2 = Color{g->to.r * color.r, g->to.g * color.g, g->to.b * color.b, g->to.a * alpha};
-        }
+    }
+    if (auto* g = GetComponent<Gradient>(); g && g->Enabled() && g->direction != GradientDirection::None) {
+        // The two colours take the place of the image's colour, on a plate and on a picture alike; the
+        // image's opacity, its state tint and the opacity groups still apply.
+        auto stop = [&](Color k) {
+            return Color{k.r * stateTint.r, k.g * stateTint.g, k.b * stateTint.b, k.a * alpha};
+        };
+        c.gradient = g->direction;
+        c.color = stop(g->from);
+        c.color2 = stop(g->to);
     }
     context.list->Add(std::move(c));
 }

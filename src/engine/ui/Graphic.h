@@ -3,8 +3,8 @@
 //
 // A Graphic has a colour (multiplied by the opacity groups above it) and may be a raycast target (pointer
 // events can hit it). Images draw a sprite or a plain plate (optionally rounded, with a soft shadow);
-// a Gradient on the same object replaces the plate colour by two colours. A RectMask clips its children to
-// its rectangle (the viewport of a scroll view).
+// a Gradient on the same object replaces the image's colour by two colours (on a plate or a picture). A
+// RectMask clips its children to its rectangle (the viewport of a scroll view).
 
 #include <memory>
 #include <string>
@@ -88,7 +88,8 @@ private:
     mutable std::string resolvedName_;
 };
 
-// Two-colour gradient over the plate of the Image on the same object.
+// Two-colour gradient over the Image on the same object (its plate or its picture), in place of the
+// image's colour while enabled.
 class Gradient : public Cloneable<Gradient> {
 public:
     Color from{1, 1, 1, 1};  // top (vertical) or left (horizontal)

@@ -17,6 +17,10 @@ FBManager& FBManager::Instance() {
     return Engine::Singleton<FBManager>::Instance();
 }
 
+FBManager* FBManager::Existing() {
+    return Engine::Singleton<FBManager>::Existing();
+}
+
 Platform::Social::SocialLogin* FBManager::Sdk() {
     return SocialServices().facebook;
 }

@@ -57,6 +57,8 @@ public:
 
     // The one manager, created on first use.
     static FBManager& Instance();
+    // The manager when it exists, else nullptr (nothing is created).
+    static FBManager* Existing();
 
     // Nothing once requested. With the SDK already initialised, runs the initialisation handler at once;
     // otherwise starts the SDK's initialisation with it. Also runs when the game returns from the background.

@@ -125,7 +125,10 @@ void RegisterChatComponents() {
         .Ref("txtLoadingStatus", &ChapterTitleCanvas::txtLoadingStatus)
         .Ref("progressBar", &ChapterTitleCanvas::progressBar)
         .Ref("player", &ChapterTitleCanvas::player)
-        .Ref("backgroundCanvas", &ChapterTitleCanvas::backgroundCanvas);
+        .Ref("backgroundCanvas", &ChapterTitleCanvas::backgroundCanvas)
+        .Ref("failurePanel", &ChapterTitleCanvas::failurePanel)
+        .Ref("txtFailure", &ChapterTitleCanvas::txtFailure)
+        .Ref("btnFailureBack", &ChapterTitleCanvas::btnFailureBack);
 }
 
 }  // namespace Orvanta::Story

@@ -10,6 +10,7 @@
 #include "story_views/bubbles/BubbleSupport.h"
 #include "story_views/player/StoryPlayer.h"
 #include "ui/BackStackManager.h"
+#include "ui/UiServices.h"
 
 namespace Orvanta::Story {
 namespace {
@@ -50,6 +51,9 @@ void ChapterTitleCanvas::VisitReferences(Engine::ReferenceVisitor& visit) {
     visit(progressBar);
     visit(player);
     visit(backgroundCanvas);
+    visit(failurePanel);
+    visit(txtFailure);
+    visit(btnFailureBack);
 }
 
 StoryPlayer* ChapterTitleCanvas::Player() const {
@@ -97,6 +101,13 @@ void ChapterTitleCanvas::OnScreenInit(const std::vector<std::string>& parameters
     if (Engine::Text* status = txtLoadingStatus.Get()) {
         status->SetText("");
     }
+    if (Engine::SceneObject* panel = failurePanel.Get()) {
+        panel->SetActive(false);
+    }
+    if (Engine::Button* back = btnFailureBack.Get()) {
+        back->onClick.RemoveAllListeners();
+        back->onClick.AddListener([this] { OnFailureBackClickEvent(); });
+    }
     ReadChapterStart(restartOption);
 }
 
@@ -132,6 +143,7 @@ void ChapterTitleCanvas::OnChapterAnswer(const std::string& body, int statusCode
     }
     if (statusCode != 200) {
         Log::Warning("Chapter request answered with status {}", statusCode);
+        ShowFailure(statusCode == 0 ? CHAPTER_LOAD_FAILED : STORY_NOT_AVAILABLE);
         return;
     }
     std::optional<Json::Ordered> answer = Json::ParseOrdered(body);
@@ -139,6 +151,7 @@ void ChapterTitleCanvas::OnChapterAnswer(const std::string& body, int statusCode
         answer && answer->is_object() && answer->contains("payload") ? &(*answer)["payload"] : nullptr;
     if (payload == nullptr || !payload->is_object()) {
         Log::Error("Chapter request: the answer holds no story document");
+        ShowFailure(STORY_NOT_AVAILABLE);
         return;
     }
     StoryPlayer* story = Player();
@@ -171,6 +184,34 @@ void ChapterTitleCanvas::ShowProgress(int index, int count) {
     }
     if (Engine::Image* bar = progressBar.Get()) {
         bar->SetFillAmount(static_cast<float>(index) / static_cast<float>(count));
+    }
+}
+
+void ChapterTitleCanvas::ShowFailure(const std::string& key) {
+    if (Engine::Text* text = txtFailure.Get()) {
+        text->SetText(UI::Localize(key));
+    }
+    if (Engine::Button* back = btnFailureBack.Get()) {
+        if (Engine::Text* caption =
+                back->GetSceneObject().GetComponentInChildren<Engine::Text>(Engine::Inactive::Include)) {
+            caption->SetText(UI::Localize("BACK"));
+        }
+    }
+    if (Engine::SceneObject* panel = failurePanel.Get()) {
+        panel->SetActive(true);
+    }
+}
+
+bool ChapterTitleCanvas::IsFailureShown() const {
+    const Engine::SceneObject* panel = failurePanel.Get();
+    return panel != nullptr && panel->ActiveSelf();
+}
+
+void ChapterTitleCanvas::OnFailureBackClickEvent() {
+    UI::PlayButtonSound();
+    UI::BackStackManager& stack = UI::BackStackManager::Instance();
+    if (stack.PeekScene() == this) {
+        stack.PopScene();
     }
 }
 

@@ -7,8 +7,9 @@
 // advert is up.
 //
 // Parameters of the push: story id, story title, chapter id, chapter title, optional restart option.
-// A request answered with a status other than 200 leaves the screen as it is (the back key leaves it); an
-// answer that arrives after the screen was opened again for another chapter is dropped.
+// A request answered with a status other than 200, or not answered at all, or an answer without a story
+// document shows why on the screen with a button back (the back key leaves it too); an answer that arrives
+// after the screen was opened again for another chapter is dropped.
 
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "engine/render/Texture.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "story_views/StoryServices.h"
@@ -31,11 +33,16 @@ public:
     static constexpr const char* RESTART_CHAPTER = "RC";
     static constexpr const char* RESTART_STORY = "RG";
     static constexpr const char* BUILT_IN_COVERS = "AssetCache/StoryImages/";
+    // Localization keys of the failure line: the server refused the chapter (no such story or chapter, not
+    // reached yet), or no answer came.
+    static constexpr const char* STORY_NOT_AVAILABLE = "STORY_NOT_AVAILABLE";
+    static constexpr const char* CHAPTER_LOAD_FAILED = "CHAPTER_LOAD_FAILED";
 
     // How the application reaches what this screen needs (filled at start-up; tests plug in doubles).
     struct Hooks {
         // Sends a chapter request: PUT to `uri` with the authorization headers, no body, 5 retries and a
-        // 60-second time-out. Empty: the request is only logged.
+        // 60-second time-out; `answer` gets status 0 and no body when no answer comes. Empty: the request
+        // is only logged.
         std::function<void(const std::string& uri, ServerAnswer answer)> sendChapterRequest;
         // The built-in cover named `path` ("AssetCache/StoryImages/" + name), or nullptr.
         std::function<std::shared_ptr<Engine::Sprite>(const std::string& path)> builtInCover;
@@ -51,6 +58,10 @@ public:
     Engine::Handle<Engine::Image> progressBar;
     Engine::Handle<StoryPlayer> player;
     Engine::Handle<Engine::SceneObject> backgroundCanvas;
+    // Shown when the chapter cannot be had: the reason and a button back to where the player came from.
+    Engine::Handle<Engine::SceneObject> failurePanel;
+    Engine::Handle<Engine::Text> txtFailure;
+    Engine::Handle<Engine::Button> btnFailureBack;
     int32_t currentGameId = 0;
     int32_t currentChapterId = 0;
 
@@ -68,6 +79,10 @@ public:
     void ReadChapterStart(const std::string& restartOption);
     // What the progress of the picture batch shows.
     void ShowProgress(int index, int count);
+    // Shows the failure panel with the localized text of `key` (hidden again at the next opening).
+    void ShowFailure(const std::string& key);
+    bool IsFailureShown() const;
+    void OnFailureBackClickEvent();
 
 protected:
     void Awake() override;

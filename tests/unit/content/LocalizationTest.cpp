@@ -28,7 +28,7 @@ protected:
         Packaged("en-US", R"({"HELLO":"Hello","ONLY_EN":"english"})");
         Packaged("fr-FR", R"({"HELLO":"Bonjour","USER_NAME":"Léa","X":"école"})");
         Helpers::Host().downloadDictionary = [this](std::string locale,
-                                                    std::function<void(std::string)> answer) {
+                                                    std::function<void(std::optional<std::string>)> answer) {
             downloads.push_back(locale);
             pendingAnswer = std::move(answer);
         };
@@ -45,7 +45,7 @@ protected:
     }
 
     std::vector<std::string> downloads;
-    std::function<void(std::string)> pendingAnswer;
+    std::function<void(std::optional<std::string>)> pendingAnswer;
     std::optional<Helpers::LocalizationOverrides> overrides;
 };
 
@@ -105,28 +105,36 @@ TEST_F(LocalizationTest, LoadDictionaryDecisionTable) {
         const char* name;
         std::optional<std::string> lastUpdateAt;
         bool packagedForLocale;
+        bool downloadFails;  // the download ends without a dictionary (error, no server)
         std::optional<std::string> storedStamp;
         std::optional<std::string> storedFile;
         std::optional<std::string> answer;  // the server's answer, when a download is expected
         std::string expectedHello;
         std::string expectedStamp;
     } cases[] = {
-        {"no stamp: packaged", std::nullopt, true, "old", R"({"HELLO":"stored"})", std::nullopt, "Bonjour",
-         ""},
-        {"packaged stamp: packaged", PACKAGED_STAMP, true, std::nullopt, std::nullopt, std::nullopt,
+        {"no stamp: packaged", std::nullopt, true, false, "old", R"({"HELLO":"stored"})", std::nullopt,
+         "Bonjour", ""},
+        {"packaged stamp: packaged", PACKAGED_STAMP, true, false, std::nullopt, std::nullopt, std::nullopt,
          "Bonjour", PACKAGED_STAMP},
-        {"packaged stamp without a packaged locale: download", PACKAGED_STAMP, false, std::nullopt,
+        {"packaged stamp without a packaged locale: download", PACKAGED_STAMP, false, false, std::nullopt,
          std::nullopt, R"({"HELLO":"server"})", "server", PACKAGED_STAMP},
-        {"same stamp and stored file: stored", "s2", true, "s2", R"({"HELLO":"stored"})", std::nullopt,
+        {"same stamp and stored file: stored", "s2", true, false, "s2", R"({"HELLO":"stored"})", std::nullopt,
          "stored", "s2"},
-        {"same stamp without stored file: download", "s2", true, "s2", std::nullopt, R"({"HELLO":"server"})",
-         "server", "s2"},
-        {"new stamp: download replaces the stored file", "s3", true, "s2", R"({"HELLO":"stored"})",
+        {"same stamp without stored file: download", "s2", true, false, "s2", std::nullopt,
+         R"({"HELLO":"server"})", "server", "s2"},
+        {"new stamp: download replaces the stored file", "s3", true, false, "s2", R"({"HELLO":"stored"})",
          R"({"HELLO":"server"})", "server", "s3"},
-        {"[] keeps the stored file", "s3", true, "s2", R"({"HELLO":"stored"})", "[]", "stored", "s2"},
-        {"[] without stored file: packaged", "s3", true, std::nullopt, std::nullopt, "[]", "Bonjour", ""},
-        {"unparsable answer: packaged", "s3", true, std::nullopt, std::nullopt, "<html>", "Bonjour", ""},
-        {"unreadable stored file: packaged", "s2", true, "s2", "{broken", std::nullopt, "Bonjour", "s2"},
+        {"[] keeps the stored file", "s3", true, false, "s2", R"({"HELLO":"stored"})", "[]", "stored", "s2"},
+        {"[] without stored file: packaged", "s3", true, false, std::nullopt, std::nullopt, "[]", "Bonjour",
+         ""},
+        {"unparsable answer: packaged", "s3", true, false, std::nullopt, std::nullopt, "<html>", "Bonjour",
+         ""},
+        {"unreadable stored file: packaged", "s2", true, false, "s2", "{broken", std::nullopt, "Bonjour",
+         "s2"},
+        {"failed download keeps the stored file", "s3", true, true, "s2", R"({"HELLO":"stored"})",
+         std::nullopt, "stored", "s2"},
+        {"failed download without stored file: packaged", "s3", true, true, std::nullopt, std::nullopt,
+         std::nullopt, "Bonjour", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,10 +157,10 @@ TEST_F(LocalizationTest, LoadDictionaryDecisionTable) {
         LocalizationManager& manager = LocalizationManager::Instance();
         manager.AddInitializedListener([&] { ++raised; });
         manager.LoadDictionary(c.lastUpdateAt);
-        if (c.answer) {
+        if (c.answer || c.downloadFails) {
             ASSERT_EQ(downloads, std::vector<std::string>{"fr-FR"});
             EXPECT_EQ(raised, 0);
-            pendingAnswer(*c.answer);
+            pendingAnswer(c.answer);
         } else {
             EXPECT_TRUE(downloads.empty());
         }

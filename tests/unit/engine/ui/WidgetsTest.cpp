@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "UiFixture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
@@ -97,6 +99,39 @@ TEST_F(WidgetsTest, CopiesStartWithoutListenersAndKeepReferencesInside) {
     EXPECT_EQ(t->onValueChanged.Count(), 0u);
     EXPECT_EQ(t->graphic.Get(), copy->FindChild("Check"));  // remapped into the copy
     EXPECT_EQ(t->group.Get(), group);                       // outside the copy: kept
+}
+
+TEST_F(WidgetsTest, AnEnabledGradientColoursPlatesAndPicturesInPlaceOfTheImageColour) {
+    SceneObject* o = Element("Icon", At(0, 0, 100, 100));
+    auto* image = o->AddComponent<Image>();
+    image->color = {0.25f, 0.5f, 0.75f, 0.5f};
+    auto* gradient = o->AddComponent<Gradient>();
+    gradient->from = {1, 0, 0, 1};
+    gradient->to = {0, 0, 1, 1};
+    gradient->direction = GradientDirection::Horizontal;
+    auto picture = std::make_shared<Sprite>(
+        SpriteDef{.texture = Texture::Solid(4, 4, Engine::Pixel{255, 255, 255, 255})});
+    for (bool textured : {false, true}) {
+        image->sprite = textured ? picture : nullptr;
+        for (bool enabled : {true, false}) {
+            gradient->SetEnabled(enabled);
+            DrawList list;
+            image->Emit({.list = &list});
+            ASSERT_EQ(list.commands.size(), 1u);
+            const DrawCommand& c = list.commands[0];
+            SCOPED_TRACE(::testing::Message() << "textured " << textured << ", enabled " << enabled);
+            EXPECT_EQ(c.kind, textured ? DrawKind::Picture : DrawKind::Fill);
+            if (enabled) {
+                // The image's opacity stays; its colour gives way to the two colours.
+                EXPECT_EQ(c.gradient, GradientDirection::Horizontal);
+                EXPECT_EQ(c.color, (Color{1, 0, 0, 0.5f}));
+                EXPECT_EQ(c.color2, (Color{0, 0, 1, 0.5f}));
+            } else {
+                EXPECT_EQ(c.gradient, GradientDirection::None);
+                EXPECT_EQ(c.color, image->color);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -88,6 +88,37 @@ TEST_F(ChapterTitleTest, AnAcceptedChapterGoesToThePlayerAndShowsWhenItsPictures
     EXPECT_EQ(chat->shown.size(), 1u);
 }
 
+TEST_F(ChapterTitleTest, AChapterThatCannotBeHadSaysWhyUntilTheScreenOpensAgain) {
+    SceneObject* panel = Child(&title->GetSceneObject(), "Failure");
+    title->failurePanel = panel;
+    title->txtFailure = TextChild(panel, "Message");
+    SceneObject* back = Child(panel, "Back");
+    title->btnFailureBack = back->AddComponent<Engine::Button>();
+    Engine::Text* caption = TextChild(back, "Label");
+    struct Case {
+        const char* name;
+        std::string body;
+        int status;
+        const char* key;
+    } cases[] = {
+        {"refused", R"({"errors":{"messages":[{"code":"CHAPTER_LOCKED"}]}})", 409, "STORY_NOT_AVAILABLE"},
+        {"no answer", "", 0, "CHAPTER_LOAD_FAILED"},
+        {"no story document", R"({"payload":null})", 200, "STORY_NOT_AVAILABLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        title->OnScreenInit({"12", "Title", "345", "Chapter 3"});
+        EXPECT_FALSE(title->IsFailureShown());
+        answers.back()(c.body, c.status);
+        EXPECT_TRUE(title->IsFailureShown());
+        EXPECT_EQ(title->txtFailure->GetText(), c.key);
+        EXPECT_EQ(caption->GetText(), "BACK");
+        EXPECT_FALSE(player->IsChapterOpen());
+    }
+    title->OnScreenInit({"12", "Title", "345", "Chapter 3"});
+    EXPECT_FALSE(title->IsFailureShown());
+}
+
 TEST_F(ChapterTitleTest, ProgressShowsDownloadedOfTotalAndACountOfZeroChangesNothing) {
     title->ShowProgress(3, 10);
     EXPECT_EQ(title->txtLoadingStatus->GetText(), "Downloading: 3/10");
