@@ -68,7 +68,9 @@ void Example::LaunchStory() {
                 if (Services().showPlayerScreen) {
                     Services().showPlayerScreen(ready);
                 } else {
-                    UI::BackStackManager::Instance().ReplaceScene(ready);
+                    // Over the page it was started from (hidden), so that closing the chapter goes back
+                    // there rather than leaving an emptied story screen as the only scene.
+                    UI::BackStackManager::Instance().PushScene(ready, true);
                 }
                 ready->SetupScene();
             },

@@ -3,7 +3,8 @@
 // server. When its scene starts it signs the device in, waits LAUNCH_DELAY seconds after the answer (whatever
 // it says: the token is not kept, so the player's server saves are skipped and only the local save file is
 // written), reads the packaged document and hands it to the story player, which then plays it as any
-// fetched chapter. Nothing in the regular screens uses it.
+// fetched chapter, pushed over the scene on top (closing the chapter returns to it). Nothing in the regular
+// screens uses it.
 
 #include <filesystem>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include "StoryViewsFixture.h"
 #include "story_views/example/Example.h"
+#include "ui/BackStackManager.h"
+#include "ui/CustomCanvasSceneObject.h"
 
 namespace Orvanta::Story::Testing {
 namespace {
@@ -57,6 +59,33 @@ TEST_F(ExampleTest, WithoutATokenEveryStepIsSavedLocallyAndNeverSent) {
         World::RunFrames(2);
     }
     EXPECT_EQ(server.calls.size(), 1U);  // only the sign-in
+}
+
+// A page the example is started from.
+class Page : public Engine::Cloneable<Page, UI::CustomCanvasSceneObject> {};
+
+TEST_F(ExampleTest, ClosingTheChapterReturnsToThePageItWasStartedFrom) {
+    Services().showPlayerScreen = nullptr;  // the screen stack itself, as in the game
+    Services().popPlayerScreen = nullptr;
+    SceneObject* object = World::CreateObject("Page");
+    object->AddComponent<Engine::RectTransform>();
+    object->AddComponent<Engine::Canvas>();
+    object->AddComponent<Engine::CanvasGroup>();
+    Page* page = object->AddComponent<Page>();
+    UI::BackStackManager& stack = UI::BackStackManager::Instance();
+    stack.PushScene(page, true);
+    World::RunFrames(1);
+    server.calls[0].answer("{}", 200);
+    World::RunFor(3.5);
+    ASSERT_TRUE(example->Launched());
+    EXPECT_EQ(stack.PeekScene(), player);
+    EXPECT_EQ(stack.SceneCount(), 2U);
+
+    player->OnGamePlayClosed();
+    World::RunFor(1);
+    EXPECT_EQ(stack.PeekScene(), page);
+    EXPECT_EQ(stack.SceneCount(), 1U);
+    EXPECT_FALSE(player->GetSceneObject().ActiveSelf());
 }
 
 }  // namespace
