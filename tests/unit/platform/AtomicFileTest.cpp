@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <random>
 #include <thread>
 
-#include "support/TempFolder.h"
 #include "json/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/DataFolder.h"
 #include "platform/Settings.h"
+#include "support/TempFolder.h"
 
 namespace Orvanta::Platform {
 namespace {
@@ -48,20 +54,58 @@ TEST(AtomicFile, ReplacesContentWholeAndLeavesNoTemporary) {
     EXPECT_EQ(status.error, FileError::NotFound);
 }
 
+// What the writer child tells the parent through a page they share: whether it is inside a data-file write
+// (set before the write starts, cleared once it has returned) and how many writes have finished.
+struct WriterPhase {
+    std::atomic<int> inDataWrite{0};
+    std::atomic<long> finishedWrites{0};
+};
+
+// Spins until `done` (at most two seconds: a writer that never gets there fails the round's count).
+template <class Done>
+void WaitFor(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+}
+
+// The rounds of the kill test: ORVANTA_ATOMIC_ROUNDS when set (the long run uses 1,000), else 150.
+int KillRounds() {
+    const char* text = std::getenv("ORVANTA_ATOMIC_ROUNDS");
+    int rounds = 0;
+    if (text != nullptr && std::from_chars(text, text + std::strlen(text), rounds).ec == std::errc() &&
+        rounds > 0) {
+        return rounds;
+    }
+    return 150;
+}
+
 // A child process rewrites a settings value and a data file in a loop and is killed at random moments; after
-// each kill both files read as one whole generation (or are still absent before the first write).
+// each kill both files read as one whole generation (or are still absent before the first write). The child
+// marks when it is inside a data-file write, so the test knows the kills really landed in the middle of one.
 TEST(AtomicFile, AKilledWriterLeavesTheOldOrTheNewContentNeverATornFile) {
     TempFolder temp;
     const auto settingsFolder = temp.Path() / "settings";
     const auto dataFolder = temp.Path() / "data";
+    void* page =
+        ::mmap(nullptr, sizeof(WriterPhase), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    auto* phase = new (page) WriterPhase();
     std::mt19937 random(20261223);
-    std::uniform_int_distribution<int> delayMicroseconds(2'000, 12'000);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 3'000);
+    std::uniform_int_distribution<int> intoWriteMicroseconds(0, 800);
     int generation = 0;
     int killedMidWrite = 0;
+    int notStarted = 0;
+    int betweenWrites = 0;
+    const int rounds = KillRounds();
 
-    for (int round = 0; round < 150; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const int first = generation;
         generation += 1'000'000;
+        phase->inDataWrite = 0;
+        phase->finishedWrites = 0;
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -70,16 +114,29 @@ TEST(AtomicFile, AKilledWriterLeavesTheOldOrTheNewContentNeverATornFile) {
             DataFolder data(dataFolder);
             for (int n = first;; ++n) {
                 settings.SetText("payload", Generation(n, kSettingsStep));
+                phase->inDataWrite = 1;
                 data.WriteText("res2/local_save.json", Generation(n, kDataStep));
+                phase->inDataWrite = 0;
+                ++phase->finishedWrites;
             }
         }
+        // After the first write (an overwrite is what can tear), at a random moment, then at a random point
+        // into the next data-file write.
+        WaitFor([phase] { return phase->finishedWrites > 0; });
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+        WaitFor([phase] { return phase->inDataWrite == 1; });
+        std::this_thread::sleep_for(std::chrono::microseconds(intoWriteMicroseconds(random)));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status));
-        if (std::filesystem::exists(dataFolder / "res2" / "local_save.json")) {
+        // Mid-write: inside a write that replaces an earlier generation (the file existed before it).
+        if (phase->inDataWrite == 1 && phase->finishedWrites > 0) {
             ++killedMidWrite;
+        } else if (phase->finishedWrites == 0) {
+            ++notStarted;
+        } else {
+            ++betweenWrites;
         }
 
         Log::Capture log;
@@ -97,8 +154,14 @@ TEST(AtomicFile, AKilledWriterLeavesTheOldOrTheNewContentNeverATornFile) {
             break;
         }
     }
-    // The writer got going in most rounds, so the check above was exercised against real overwrites.
-    EXPECT_GT(killedMidWrite, 100);
+    phase->~WriterPhase();
+    ::munmap(page, sizeof(WriterPhase));
+    std::printf("%d of %d kills landed mid-write (%d before the first write ended, %d between writes)\n",
+                killedMidWrite, rounds, notStarted, betweenWrites);
+    // Most kills landed inside an overwrite, so the check above was exercised against torn writes.
+    EXPECT_GT(killedMidWrite, rounds / 2)
+        << killedMidWrite << " of " << rounds << " kills landed mid-write (" << notStarted
+        << " before the first write ended, " << betweenWrites << " between writes)";
 }
 
 }  // namespace
