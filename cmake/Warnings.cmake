@@ -21,8 +21,10 @@ if(ORVANTA_SANITIZE)
   target_link_options(orvanta_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(ORVANTA_FUZZ)
+  # The function-type check of the undefined-behaviour sanitizer is left out: with libFuzzer's coverage
+  # counters clang 14 cannot assemble some coroutine code ("Cannot represent a difference across sections").
   target_compile_options(orvanta_options INTERFACE -fsanitize=address,undefined,fuzzer-no-link
-                                                   -fno-omit-frame-pointer)
+                                                   -fno-sanitize=function -fno-omit-frame-pointer)
   target_link_options(orvanta_options INTERFACE -fsanitize=address,undefined)
 endif()
 target_include_directories(orvanta_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
