@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset release
-cmake --build --preset release -j "$(nproc)"
+# Only the game (the tests and benchmarks of the preset are built by their own commands).
+cmake --build --preset release -j "$(nproc)" --target orvanta
 if [ ! -x build/release/apps/orvanta/orvanta ]; then
   echo "run: the desktop game is not built yet; build/release holds the tools built so far" >&2
   exit 0
