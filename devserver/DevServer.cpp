@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "devserver/Content.h"
 #include "devserver/GameApi.h"
 #include "devserver/Players.h"
+#include "devserver/RequestLog.h"
 #include "json/Digest.h"
 #include "json/Log.h"
 
@@ -57,7 +59,8 @@ Ordered ErrorEnvelope(const std::string& code, const std::string& message) {
 
 void AnswerError(httplib::Response& res, int status, const std::string& code, const std::string& message) {
     res.status = status;
-    res.set_content(ErrorEnvelope(code, message).dump(), kJson);
+    // A message may quote what the request sent (a parser's message does), which need not be UTF-8.
+    res.set_content(ErrorEnvelope(code, ShowableText(message)).dump(), kJson);
 }
 
 bool IsLoopback(const std::string& address) {
@@ -224,7 +227,7 @@ struct Server::Impl {
     std::mutex adminMutex;
     std::vector<Fault> faults;
     std::vector<QueuedCallback> queued;
-    Ordered requestLog = Ordered::array();
+    std::optional<RequestLog> requestLog;  // kept only while the admin interface is on
     std::atomic<int64_t> clockOffset{0};
 
     struct FileTag {
@@ -249,32 +252,21 @@ struct Server::Impl {
 
     // `redact`: only the method and the path (sign-in requests carry codes, verifiers and tokens).
     void LogRequest(const httplib::Request& req, bool redact = false) {
-        if (redact) {
-            std::lock_guard lock(adminMutex);
-            requestLog.push_back({{"method", req.method},
-                                  {"path", req.path},
-                                  {"query", Ordered::object()},
-                                  {"headers", Ordered::object()},
-                                  {"body", ""}});
+        if (!requestLog) {
             return;
         }
-        Ordered headers = Ordered::object();
-        for (const auto& [name, value] : req.headers) {
-            if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" &&
-                name != "LOCAL_PORT") {
-                headers[name] = value;
+        ReceivedRequest received{req.method, req.path, {}, {}, {}};
+        if (!redact) {
+            for (const auto& [name, value] : req.headers) {
+                if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" &&
+                    name != "LOCAL_PORT") {
+                    received.headers.emplace_back(name, value);
+                }
             }
+            received.query.assign(req.params.begin(), req.params.end());
+            received.body = req.body;
         }
-        Ordered query = Ordered::object();
-        for (const auto& [name, value] : req.params) {
-            query[name] = value;
-        }
-        std::lock_guard lock(adminMutex);
-        requestLog.push_back({{"method", req.method},
-                              {"path", req.path},
-                              {"query", query},
-                              {"headers", headers},
-                              {"body", req.body}});
+        requestLog->Add(received);
     }
 
     // Applies the first matching fault; true when it answered the request.
@@ -456,17 +448,23 @@ struct Server::Impl {
         }
         const std::string relative = req.matches[1].str();
         std::filesystem::path path(relative);
-        bool safe = !relative.empty() && !path.is_absolute();
+        // A control byte has no place in a file name; a NUL would end the name the system opens early, so
+        // "chapter-1.json%00.png" would be looked at as a picture and open the script.
+        bool safe = !relative.empty() && !path.is_absolute() &&
+                    std::none_of(relative.begin(), relative.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
         for (const auto& part : path) {
             const auto name = part.string();
             if (name.empty() || name.front() == '.') {
                 safe = false;
             }
         }
-        const auto file = content.Root() / path;
-        const std::string type = MediaType(file);
         std::error_code ec;
-        if (!safe || type.empty() || !std::filesystem::is_regular_file(file, ec)) {
+        // The type comes from the file that is opened, after any link is followed.
+        const auto file =
+            safe ? std::filesystem::canonical(content.Root() / path, ec) : std::filesystem::path();
+        const std::string type = safe && !ec ? MediaType(file) : std::string();
+        if (type.empty() || !std::filesystem::is_regular_file(file, ec)) {
             return AnswerError(res, 404, "NOT_FOUND", "No such file");
         }
         auto time = std::filesystem::last_write_time(file, ec);
@@ -569,7 +567,7 @@ struct Server::Impl {
         Route("PUT", "users/current/assign", A::Required, true, &GameApi::AssignEmail);
         Route("PUT", "users/current/language", A::Required, true, &GameApi::ChangeLanguage);
         Route("DELETE", "users/current/remove", A::Required, false, &GameApi::RemoveAccount);
-        Route("POST", "support/conversations", A::None, true, &GameApi::Support);
+        Route("POST", "support/conversations", A::Optional, true, &GameApi::Support);
         Route("PUT", R"(story/([^/]+)/play)", A::Required, false, &GameApi::Play);
         Route("PUT", R"(story/([^/]+)/restart)", A::Required, false, &GameApi::RestartStory);
         Route("PUT", R"(story/([^/]+)/chapters/([^/]+)/restart)", A::Required, false,
@@ -643,14 +641,13 @@ struct Server::Impl {
             res.set_content(Ordered{{"faults", faults.size()}}.dump(), kJson);
         });
         Admin("GET", "requests", [this](const httplib::Request&, const Ordered&, httplib::Response& res) {
-            std::lock_guard lock(adminMutex);
-            res.set_content(Ordered{{"requests", requestLog}}.dump(), kJson);
+            res.set_content(Ordered{{"requests", requestLog->Entries()}}.dump(), kJson);
         });
         Admin("POST", "reset", [this](const httplib::Request&, const Ordered&, httplib::Response& res) {
             std::lock_guard lock(adminMutex);
             faults.clear();
             queued.clear();
-            requestLog = Ordered::array();
+            requestLog->Clear();
             clockOffset = 0;
             frozenAt = 0;
             res.set_content(R"({"reset":true})", kJson);
@@ -675,12 +672,18 @@ struct Server::Impl {
                 res.set_content(Ordered{{"user", api->UserRecord(*players->ById(player->id))}}.dump(), kJson);
             });
         Admin("GET", "reports", [this](const httplib::Request&, const Ordered&, httplib::Response& res) {
+            auto listed = [](const std::vector<std::pair<int64_t, std::string>>& rows) {
+                Ordered out = Ordered::array();
+                for (const auto& [playerId, message] : rows) {
+                    out.push_back({{"player_id", playerId}, {"message", message}});
+                }
+                return out;
+            };
             std::lock_guard lock(gameMutex);
-            Ordered reports = Ordered::array();
-            for (const auto& [playerId, message] : players->Reports()) {
-                reports.push_back({{"player_id", playerId}, {"message", message}});
-            }
-            res.set_content(Ordered{{"reports", reports}, {"support", players->SupportCount()}}.dump(),
+            res.set_content(Ordered{{"reports", listed(players->Reports())},
+                                    {"support", players->SupportCount()},
+                                    {"support_messages", listed(players->SupportMessages())}}
+                                .dump(),
                             kJson);
         });
 
@@ -742,6 +745,9 @@ bool Server::Start(std::string* error) {
     const auto& o = s.options;
     if (o.admin && !IsLoopback(o.bind) && o.bind != "localhost") {
         Log::Warning("devserver: the admin interface answers loopback clients only");
+    }
+    if (o.admin) {
+        s.requestLog.emplace();
     }
     s.http.set_payload_max_length(o.maxBodyBytes);
     // An idle kept-alive connection holds a worker until this runs out, and Stop waits for every worker:
@@ -820,6 +826,9 @@ std::string Server::RootUrl() const {
 }
 std::string Server::ApiBase() const {
     return impl_->rootUrl + "api/v1/";
+}
+std::size_t Server::LoggedRequests() const {
+    return impl_->requestLog ? impl_->requestLog->Size() : 0;
 }
 
 }  // namespace Orvanta::DevServer

@@ -47,6 +47,8 @@ public:
     int Port() const;
     std::string RootUrl() const;  // "http://127.0.0.1:PORT/"
     std::string ApiBase() const;  // RootUrl() + "api/v1/"
+    // How many requests the admin request log holds: always 0 without the admin interface.
+    std::size_t LoggedRequests() const;
 
 private:
     struct Impl;

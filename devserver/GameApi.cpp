@@ -465,7 +465,8 @@ Reply GameApi::Support(Call& call) {
         Fail(422, "ERROR_EMAIL_INVALID", "This e-mail address is not valid");
     }
     const auto* infos = Json::Find(call.body, "infos");
-    players_.AddSupport(BodyInt(call.body, "user_id", 0), category, email, BodyText(call.body, "name", 128),
+    // The sender is whoever the token names, never a "user_id" in the body; without a token, nobody.
+    players_.AddSupport(call.player ? call.player->id : 0, category, email, BodyText(call.body, "name", 128),
                         message, infos ? infos->dump() : "{}");
     Reply reply;
     reply.payload = Ordered{{"message", Message("SUPPORT_MESSAGE_SENT", "Thank you, we will answer soon")}};

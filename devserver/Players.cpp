@@ -397,13 +397,17 @@ void Players::AddReport(int64_t playerId, const std::string& message) {
             {playerId, message, Now()});
 }
 
-std::vector<std::pair<int64_t, std::string>> Players::Reports() {
-    auto statement = db_.Prepare("SELECT player_id, message FROM reports ORDER BY id");
+std::vector<std::pair<int64_t, std::string>> Players::Messages(const char* table) {
+    auto statement = db_.Prepare(std::string("SELECT player_id, message FROM ") + table + " ORDER BY id");
     std::vector<std::pair<int64_t, std::string>> out;
     while (statement.Step()) {
         out.emplace_back(statement.Int(0), statement.Text(1));
     }
     return out;
+}
+
+std::vector<std::pair<int64_t, std::string>> Players::Reports() {
+    return Messages("reports");
 }
 
 void Players::AddSupport(int64_t playerId, const std::string& categoryId, const std::string& email,
@@ -418,6 +422,10 @@ int64_t Players::SupportCount() {
     auto statement = db_.Prepare("SELECT COUNT(*) FROM support");
     statement.Step();
     return statement.Int(0);
+}
+
+std::vector<std::pair<int64_t, std::string>> Players::SupportMessages() {
+    return Messages("support");
 }
 
 void Players::SetFeatured(int64_t playerId, int storyId) {

@@ -98,6 +98,8 @@ public:
     void AddSupport(int64_t playerId, const std::string& categoryId, const std::string& email,
                     const std::string& name, const std::string& message, const std::string& infos);
     int64_t SupportCount();
+    // (player id, message) of every support message, oldest first; 0 = sent without signing in.
+    std::vector<std::pair<int64_t, std::string>> SupportMessages();
     void SetFeatured(int64_t playerId, int storyId);
     int Featured(int64_t playerId);  // 0 when the player chose none
     void AddNotificationOpen(const std::string& notificationId);
@@ -105,6 +107,9 @@ public:
     Database& Db() { return db_; }
 
 private:
+    // (player_id, message) of every row of `table` (a fixed name of ours), oldest first.
+    std::vector<std::pair<int64_t, std::string>> Messages(const char* table);
+
     Database db_;
 };
 

@@ -1,4 +1,5 @@
-// orvanta-devserver: the reference game server as a program. Serves until interrupted.
+// orvanta-devserver: the reference game server as a program. Serves until interrupted. Exit codes: 0
+// stopped, 1 the server could not start, 2 a usage error.
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -6,6 +7,7 @@
 #include <thread>
 
 #include "devserver/DevServer.h"
+#include "json/CommandLine.h"
 
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
@@ -18,14 +20,16 @@ int main(int argc, char** argv) {
     Orvanta::DevServer::Options options;
     CLI::App app{"Reference game server for Orvanta: serves the game API, the stories and their pictures"};
     app.add_option("--port", options.port, "Port to listen on (0 = any free port)")
-        ->check(CLI::Range(0, 65535));
+        ->check(Orvanta::CommandLine::WholeNumber("a port", 0, 65535));
     app.add_option("--bind", options.bind, "Address to listen on")->capture_default_str();
     app.add_option("--content", options.content,
                    "Folder of the stories (default: the repository's stories/)");
     app.add_option("--translations", options.translations, "Folder of the <locale>.json dictionaries");
     app.add_option("--db", options.db, "Player database file (default: a fresh one, deleted at exit)");
     app.add_flag("--admin", options.admin, "Enable the admin interface (loopback clients only)");
-    CLI11_PARSE(app, argc, argv);
+    if (auto code = Orvanta::CommandLine::Parse(app, argc, argv)) {
+        return *code;
+    }
 
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, OnSignal);

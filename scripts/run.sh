@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the game: installs the Debian packages, builds the release preset and starts the desktop game on
-# the embedded reference server. Extra arguments go to the game (e.g. --headless, --data-dir DIR).
+# the embedded reference server. Extra arguments go to the game (e.g. --data-dir DIR, or
+# --headless --automation FILE).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -2,23 +2,29 @@
 // The sub-commands of orvanta-story. Each returns the process exit code: 0 success, 1 a file that cannot be
 // read or parsed (or, for lint, a document with errors), 2 a usage error.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "json/CommandLine.h"
 #include "json/Json.h"
 
 namespace Orvanta::Tools {
 
-inline constexpr int EXIT_OK = 0;
-inline constexpr int EXIT_INPUT_ERROR = 1;
-inline constexpr int EXIT_USAGE = 2;
+inline constexpr int EXIT_OK = CommandLine::EXIT_OK;
+inline constexpr int EXIT_INPUT_ERROR = CommandLine::EXIT_FAILED;
+inline constexpr int EXIT_USAGE = CommandLine::EXIT_USAGE;
 
 int RunPlay(const std::string& file, const std::vector<std::string>& actions);
 int RunLint(const std::string& file);
 
-// Reads and parses a JSON file. On failure prints "orvanta-story: FILE: reason" on standard error (naming
-// the position of a JSON fault) and returns nullopt.
+// The largest document the tool reads. Chapters are a few hundred kilobytes; this leaves room for any real
+// one and stops a runaway input long before memory does.
+inline constexpr uint64_t kMaxDocumentBytes = 64ull * 1024 * 1024;
+
+// Reads and parses a JSON file: a regular file of at most kMaxDocumentBytes. On failure prints
+// "orvanta-story: FILE: reason" on standard error (naming the position of a JSON fault) and returns nullopt.
 std::optional<Json::Ordered> LoadJsonFile(const std::string& file);
 
 }  // namespace Orvanta::Tools

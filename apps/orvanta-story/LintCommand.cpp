@@ -1,4 +1,5 @@
-// orvanta-story lint: one finding per line on standard output; exit 1 when there are errors.
+// orvanta-story lint: one finding per line on standard output, or one line saying there are none; exit 1
+// when there are errors.
 
 #include <iostream>
 
@@ -14,9 +15,13 @@ int RunLint(const std::string& file) {
         return EXIT_INPUT_ERROR;
     }
     bool errors = false;
-    for (const auto& finding : Story::LintStory(Story::UnwrapStoryDocument(std::move(*document)))) {
+    const auto findings = Story::LintStory(Story::UnwrapStoryDocument(std::move(*document)));
+    for (const auto& finding : findings) {
         std::cout << Story::FormatFinding(finding) << '\n';
         errors = errors || finding.severity == Story::LintFinding::Severity::Error;
+    }
+    if (findings.empty()) {
+        std::cout << file << ": no findings\n";
     }
     return errors ? EXIT_INPUT_ERROR : EXIT_OK;
 }

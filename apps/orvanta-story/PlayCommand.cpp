@@ -1,10 +1,15 @@
 // orvanta-story play: runs the story parser over a document and a list of actions, printing JSON Lines.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,22 +153,75 @@ Ordered StepLine(const char* event, bool completed, const StoryParser& parser) {
     return line;
 }
 
+// The whole content of `file`, or nullopt after saying on standard error why not. Only a regular file is
+// read, and only up to kMaxDocumentBytes: a device such as /dev/zero never ends, a pipe waits for a writer
+// and a directory holds no text.
+std::optional<std::string> ReadDocumentText(const std::string& file) {
+    auto refuse = [&file](std::string_view why) -> std::optional<std::string> {
+        std::cerr << "orvanta-story: " << file << ": " << why << '\n';
+        return std::nullopt;
+    };
+    struct Descriptor {
+        int fd;
+        explicit Descriptor(int opened) : fd(opened) {}
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        ~Descriptor() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    };
+    // Without O_NONBLOCK, opening a pipe would wait for a writer before the check below could refuse it.
+    const Descriptor opened{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    const int fd = opened.fd;
+    if (fd < 0) {
+        return refuse(std::string("cannot be read: ") + std::strerror(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return refuse(std::string("cannot be read: ") + std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return refuse(S_ISDIR(info.st_mode) ? "is a directory, not a document"
+                                            : "not a regular file (a device or a pipe is not a document)");
+    }
+    const std::string tooLarge =
+        "larger than " + std::to_string(kMaxDocumentBytes >> 20U) + " MB, the most a document may have";
+    if (static_cast<uint64_t>(info.st_size) > kMaxDocumentBytes) {
+        return refuse(tooLarge);
+    }
+    // The cap holds while reading too: the file may have grown since it was measured.
+    std::string text;
+    text.reserve(static_cast<size_t>(info.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return refuse(std::string("read error: ") + std::strerror(errno));
+        }
+        if (n == 0) {
+            return text;
+        }
+        if (text.size() + static_cast<size_t>(n) > kMaxDocumentBytes) {
+            return refuse(tooLarge);
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+}
+
 }  // namespace
 
 std::optional<Ordered> LoadJsonFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::cerr << "orvanta-story: " << file << ": cannot be read\n";
-        return std::nullopt;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        std::cerr << "orvanta-story: " << file << ": read error\n";
+    auto text = ReadDocumentText(file);
+    if (!text) {
         return std::nullopt;
     }
     std::string error;
-    auto value = Story::ParseJsonText(buffer.str(), &error);
+    auto value = Story::ParseJsonText(*text, &error);
     if (!value) {
         std::cerr << "orvanta-story: " << file << ": not valid JSON: " << error << '\n';
     }

@@ -1,14 +1,17 @@
 // orvanta-story: plays and lints story documents headless, for story authors and continuous integration.
 //
 //   orvanta-story play FILE [ACTION...]   prints every view state as JSON Lines
-//   orvanta-story lint FILE               one finding per line; exit 1 when there are errors
+//   orvanta-story lint FILE               one finding per line (one summary line when there are none);
+//                                         exit 1 when there are errors
+//
+// Exit codes: 0 success, 1 a file that cannot be read or parsed or a document with errors, 2 a usage error.
 
 #include <CLI/CLI.hpp>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "json/CommandLine.h"
 
 int main(int argc, char** argv) {
     using namespace Orvanta::Tools;
@@ -30,15 +33,8 @@ int main(int argc, char** argv) {
         app.add_subcommand("lint", "Report broken jumps, missing pictures and unreachable steps");
     lint->add_option("FILE", lintFile, "Story document")->required();
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return EXIT_USAGE;
+    if (auto code = Orvanta::CommandLine::Parse(app, argc, argv)) {
+        return *code;
     }
     if (play->parsed()) {
         return RunPlay(playFile, actions);

@@ -63,13 +63,20 @@ void App::AddOptions(CLI::App& cli, AppOptions& options) {
            [&options](const std::string& size) {
                if (!ParseWindowSize(size, options.windowWidth, options.windowHeight)) {
                    throw CLI::ValidationError("--window",
-                                              "expects WIDTHxHEIGHT, e.g. 540x960 (at least 90x160)");
+                                              "expects WIDTHxHEIGHT in whole pixels, a width from 90 to "
+                                              "8192 and a height from 160 to 8192, e.g. 540x960");
                }
            },
            "Window size in pixels, WIDTHxHEIGHT")
         ->type_name("WxH");
     cli.add_option("--assets", options.assetsDir, "Folder of the packaged assets")
         ->check(CLI::ExistingDirectory);
+    // Checked once every option is read, so that the order of the flags does not matter.
+    cli.final_callback([&options] {
+        if (options.headless && !options.automation) {
+            throw CLI::ValidationError("--headless needs --automation FILE: a headless game has no player");
+        }
+    });
 }
 
 App::App(AppOptions options) : options_(std::move(options)) {

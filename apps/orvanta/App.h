@@ -7,7 +7,8 @@
 // otherwise frames run until the window closes.
 //
 //   Desktop::AppOptions options;
-//   CLI::App cli;  Desktop::App::AddOptions(cli, options);  /* more flags */  CLI11_PARSE(cli, argc, argv);
+//   CLI::App cli;  Desktop::App::AddOptions(cli, options);  /* more flags */
+//   if (auto code = CommandLine::Parse(cli, argc, argv)) { return *code; }
 //   Desktop::App app(options);
 //   app.AddStartupStep("embedded server", [](Desktop::App& a, std::string& error) { ...; return true; });
 //   return app.Run();
@@ -44,7 +45,8 @@ class App {
 public:
     using StartupStep = std::function<bool(App& app, std::string& error)>;
 
-    // Adds --headless, --automation FILE, --data-dir DIR, --window WxH, --assets DIR.
+    // Adds --headless, --automation FILE, --data-dir DIR, --window WxH, --assets DIR. --headless needs
+    // --automation: parsing refuses it alone (a usage error).
     static void AddOptions(CLI::App& cli, AppOptions& options);
 
     explicit App(AppOptions options);

@@ -19,6 +19,7 @@
 #include "game/GameManager.h"
 #include "game/RewardedVideos.h"
 #include "game/SplashCanvas.h"
+#include "json/CommandLine.h"
 #include "json/Log.h"
 #include "platform/DataFolder.h"
 #include "platform/Device.h"
@@ -153,11 +154,12 @@ struct GameWiring::Parts {
 void GameWiring::AddOptions(CLI::App& cli, GameWiringOptions& options) {
     cli.add_option("--server", options.serverUrl,
                    "Play against this game server (API base, e.g. http://127.0.0.1:8080/api/v1/) instead of "
-                   "the embedded one");
+                   "the embedded one")
+        ->check(CommandLine::WebAddress());
     cli.add_flag("--example", options.example, "Play the packaged development chapter over the home page");
     cli.add_option("--story", options.storyId,
                    "Feature this story and open its chapter title screen once the home page is up")
-        ->check(CLI::PositiveNumber);
+        ->check(CommandLine::WholeNumber("a story id", 1, 999999999));
     cli.add_flag("--ad-test-suite", options.adTestSuite,
                  "Open the ads test page (the desktop's test adverts) once signed in");
     cli.add_option("link", options.deepLink,

@@ -1,4 +1,5 @@
-// The desktop game. Flags: see App::AddOptions and GameWiring::AddOptions.
+// The desktop game. Flags: see App::AddOptions and GameWiring::AddOptions. Exit codes: 0 success, 1 failure
+// (start-up, automation), 2 a usage error.
 #include <CLI/CLI.hpp>
 #include <memory>
 
@@ -6,6 +7,7 @@
 #include "GameWiring.h"
 #include "engine/World.h"
 #include "engine/backend_sdl/SdlBackend.h"
+#include "json/CommandLine.h"
 
 int main(int argc, char** argv) {
     using namespace Orvanta::Desktop;
@@ -14,7 +16,9 @@ int main(int argc, char** argv) {
     CLI::App cli{"Orvanta: chapter-based interactive stories"};
     App::AddOptions(cli, options);
     GameWiring::AddOptions(cli, game);
-    CLI11_PARSE(cli, argc, argv);
+    if (auto code = Orvanta::CommandLine::Parse(cli, argc, argv)) {
+        return *code;
+    }
     GameWiring::RegisterComponents();  // before the main layout loads
     App app(options);
     std::unique_ptr<GameWiring> wiring;

@@ -337,6 +337,9 @@ std::optional<Ordered> ParseIndexed(std::string_view text) {
 }  // namespace
 
 std::optional<Ordered> ParseOrdered(std::string_view text, std::string* error) {
+    if (HoldsNulByte(text, error)) {
+        return std::nullopt;
+    }
     if (auto fast = ParseIndexed(text)) {
         return fast;
     }

@@ -221,11 +221,37 @@ inline size_t FindNestingBeyond(std::string_view text, size_t limit) {
     return std::string_view::npos;
 }
 
+// Whether `text` holds a NUL byte; if so, `error` (when given) says where. JSON text never holds one (inside
+// a string it must be escaped), but the parser underneath takes it for the end of the input and would
+// accept "123" followed by NUL and anything at all. Checked before every parse, so a document is always the
+// whole text. Lines count from 1, columns count the bytes read on the line, as the parser's own messages do.
+inline bool HoldsNulByte(std::string_view text, std::string* error) {
+    const size_t at = text.find('\0');
+    if (at == std::string_view::npos) {
+        return false;
+    }
+    if (error != nullptr) {
+        const std::string_view before = text.substr(0, at);
+        const size_t lineStart = before.rfind('\n') + 1;  // npos + 1 is 0: the first line
+        size_t line = 1;
+        for (char c : before) {
+            line += c == '\n' ? 1 : 0;
+        }
+        *error = "parse error at line " + std::to_string(line) + ", column " +
+                 std::to_string(at - lineStart + 1) + ": a NUL byte, which JSON text never holds";
+    }
+    return true;
+}
+
 // Parses text without throwing. Returns nullopt and fills `error` (when given) with a message naming the
 // byte position of the fault. A number too large for a double ("1e400") is such a fault too: the parser
-// raises it as out_of_range rather than parse_error. So is nesting deeper than kMaxParseDepth.
+// raises it as out_of_range rather than parse_error. So is nesting deeper than kMaxParseDepth, and anything
+// but whitespace after the value (a NUL byte included).
 template <JsonValue J = Value>
 std::optional<J> Parse(std::string_view text, std::string* error = nullptr) {
+    if (HoldsNulByte(text, error)) {
+        return std::nullopt;
+    }
     if (size_t at = FindNestingBeyond(text, kMaxParseDepth); at != std::string_view::npos) {
         if (error != nullptr) {
             *error = "JSON nested deeper than " + std::to_string(kMaxParseDepth) + " levels at byte " +
@@ -246,8 +272,9 @@ std::optional<J> Parse(std::string_view text, std::string* error = nullptr) {
 // Loads a whole document (a story script, a large answer) as an ordered tree, equal to what
 // Ordered::parse builds: member order and types kept, a repeated key's last value at its first place.
 // Throws nothing for any input: returns nullopt and fills `error` (when given) with a message naming the line
-// and column of the fault, also for a number too large for a double, invalid UTF-8 and containers nested
-// deeper than 512 levels. About twice as fast as Parse<Ordered> on large documents.
+// and column of the fault, also for a number too large for a double, invalid UTF-8, containers nested
+// deeper than 512 levels and anything but whitespace after the value (a NUL byte included). About twice as
+// fast as Parse<Ordered> on large documents.
 std::optional<Ordered> ParseOrdered(std::string_view text, std::string* error = nullptr);
 
 }  // namespace Orvanta::Json

@@ -158,7 +158,7 @@ TEST(AppServerRun, JoinPlaySaveLeavesNoBearerTokenBehind) {
     // The token went to the server as the credential it is ...
     auto requests = admin.Get("/admin/requests");
     ASSERT_TRUE(requests);
-    EXPECT_NE(requests->body.find("Bearer " + token), std::string::npos);
+    EXPECT_NE(requests->body.find("Bearer …" + TokenTag(token)), std::string::npos);
     auto stored = admin.Get("/admin/reports");
     ASSERT_TRUE(stored);
     EXPECT_EQ(Json::Value::parse(stored->body)["reports"].size(), 2U);

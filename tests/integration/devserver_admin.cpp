@@ -5,7 +5,9 @@
 #include <sstream>
 #include <thread>
 
+#include "devserver/RequestLog.h"
 #include "devserver_fixture.h"
+#include "json/Digest.h"
 
 namespace Orvanta::DevServer::Testing {
 namespace {
@@ -115,7 +117,9 @@ TEST_F(DevServerAdmin, TheRequestLogKeepsWhatWasReceivedUntilReset) {
     EXPECT_EQ(Json::Parse<Ordered>(requests[0]["body"].get<std::string>())->at("udid"), "device-1");
     EXPECT_EQ(requests[0]["headers"]["Content-Type"], "application/json; charset=UTF-8");
     EXPECT_EQ(requests[1]["query"]["leave"], "1");
-    EXPECT_EQ(requests[1]["headers"]["Authorization"], "Bearer " + token);
+    // The token is shown only by its fingerprint, the one the client's error reports carry.
+    EXPECT_EQ(requests[1]["headers"]["Authorization"], "Bearer …" + Json::Sha256Hex(token).substr(0, 8));
+    EXPECT_EQ(log.body.find(token), std::string::npos);
 
     Admin("POST", "faults", {{"status", 500}});
     Admin("POST", "clock", {{"advance_seconds", 100000}});
@@ -123,6 +127,37 @@ TEST_F(DevServerAdmin, TheRequestLogKeepsWhatWasReceivedUntilReset) {
     EXPECT_TRUE(Admin("GET", "requests").json["requests"].empty());
     EXPECT_EQ(Send("POST", "rewards/store/daily", "", token).status, 200);
     EXPECT_EQ(Send("POST", "rewards/store/daily", "", token).status, 429);  // the clock is back to now
+}
+
+TEST_F(DevServerAdmin, TheRequestLogHoldsTheLastRequestsWithTheirBodiesCut) {
+    const size_t extra = 5;
+    for (size_t i = 0; i < RequestLog::kCapacity + extra; ++i) {
+        Send("GET", "translations/i18n/files/xx-XX?n=" + std::to_string(i));
+    }
+    const std::string large = Ordered{{"message", std::string(size_t{1000} * 1000, 'x')}}.dump();
+    Send("POST", "logs/track/critical", large);
+
+    const Ordered requests = Admin("GET", "requests").json["requests"];
+    ASSERT_EQ(requests.size(), RequestLog::kCapacity);
+    EXPECT_EQ(requests[0]["query"]["n"], std::to_string(extra + 1));  // the oldest ones were dropped
+    const Ordered& last = requests.back();
+    EXPECT_EQ(last["path"], "/api/v1/logs/track/critical");
+    EXPECT_LE(last["body"].get<std::string>().size(), RequestLog::kMaxBodyBytes);
+    EXPECT_TRUE(large.starts_with(last["body"].get<std::string>()));
+    EXPECT_EQ(last["body_cut"], true);
+    EXPECT_EQ(last["body_bytes"], large.size());
+    EXPECT_FALSE(requests[0].contains("body_cut"));
+}
+
+TEST_F(DevServerAdmin, WithoutTheAdminInterfaceNoRequestIsKept) {
+    StopServer();
+    server_ = std::make_unique<Server>(Options{});
+    ASSERT_TRUE(server_->Start());
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
+    const std::string token = Join();
+    Send("POST", "logs/track/critical", Ordered{{"message", std::string(size_t{1000} * 1000, 'x')}}, token);
+    Send("GET", "/content/01-signal-at-midnight/images/cover.png");
+    EXPECT_EQ(server_->LoggedRequests(), 0u);
 }
 
 TEST_F(DevServerAdmin, TheAdminInterfaceIsOffUnlessAskedFor) {

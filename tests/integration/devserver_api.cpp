@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <regex>
+#include <utility>
+#include <vector>
 
 #include "devserver/Content.h"
 #include "devserver_fixture.h"
@@ -108,6 +110,8 @@ TEST_F(DevServerApi, AuthorizedEndpointsAnswer401WithoutAValidBearerToken) {
     const std::vector<std::pair<std::string, std::string>> endpoints{
         {"PUT", "users/current/assign/fb"},
         {"PUT", "users/current/assign/apple"},
+        {"PUT", "users/current/assign/fb"},
+        {"PUT", "users/current/assign/apple"},
         {"PUT", "users/current/assign"},
         {"PUT", "users/current/language"},
         {"DELETE", "users/current/remove"},
@@ -117,6 +121,7 @@ TEST_F(DevServerApi, AuthorizedEndpointsAnswer401WithoutAValidBearerToken) {
         {"PUT", "story/1/save?leave=0"},
         {"POST", "story/1/save?leave=1"},
         {"PUT", "story/1/chapters/102/unlock/choice"},
+        {"PUT", "story/1/chapters/102/unlock/media"},
         {"PUT", "story/1/chapters/102/unlock/media"},
         {"PUT", "games/2/chapters/202/unlock/wear"},
         {"PUT", "store/me/1"},
@@ -267,6 +272,53 @@ TEST_F(DevServerApi, BadInputAnswersAJsonErrorEnvelope) {
     Answer odd = Send("POST", "auth/join", JoinBody(sneaky));
     EXPECT_EQ(odd.Payload()["user"]["udid"], sneaky);
     EXPECT_EQ(Send("PUT", "story/1/play", "", token).status, 200);
+}
+
+TEST_F(DevServerApi, ABodyThatIsNotUtf8AnswersInvalidJsonAndStaysReadableInTheLog) {
+    const std::string token = Join();
+    const std::string body = "{\"message\": \"caf\xE9 \xFF\"}";
+    const std::vector<std::pair<std::string, std::string>> routes{
+        {"POST", "auth/join"},
+        {"PUT", "users/current/assign"},
+        {"PUT", "users/current/language"},
+        {"POST", "support/conversations"},
+        {"PUT", "story/1/save?leave=0"},
+        {"POST", "story/1/save?leave=0"},
+        {"PUT", "story/1/chapters/102/unlock/choice"},
+        {"PUT", "games/2/chapters/202/unlock/wear"},
+        {"PUT", "store/me/1"},
+        {"POST", "logs/track/critical"},
+    };
+    for (const auto& [method, path] : routes) {
+        Answer answer = Send(method, path, body, token);
+        EXPECT_EQ(answer.status, 400) << method << " " << path << " -> " << answer.body;
+        EXPECT_EQ(answer.FirstErrorCode(), "INVALID_JSON") << path;
+    }
+    Answer log = Admin("GET", "requests");
+    ASSERT_EQ(log.status, 200) << log.body;
+    const Ordered& last = log.json["requests"].back();
+    EXPECT_EQ(last["body"], "{\"message\": \"caf\\xE9 \\xFF\"}");
+    EXPECT_EQ(last["body_escaped"], true);
+    EXPECT_FALSE(log.json["requests"][0].contains("body_escaped"));  // the join that went well
+}
+
+TEST_F(DevServerApi, ASupportMessageIsFiledUnderThePlayerOfTheToken) {
+    Join("device-other");
+    const int64_t other = userId_;
+    const std::string token = Join("device-sender");
+    const int64_t sender = userId_;
+    const Ordered support{{"category_id", "2"}, {"message", "Where did my gems go?"}, {"user_id", other}};
+    for (const std::string& bearer : {token, std::string(), std::string("not-a-token")}) {
+        EXPECT_EQ(Send("POST", "support/conversations", support, bearer).status, 200) << bearer;
+    }
+    const Answer reports = Admin("GET", "reports");
+    const Ordered* messages = Json::Find(reports.json, "support_messages");
+    ASSERT_NE(messages, nullptr) << reports.body;
+    std::vector<int64_t> filedUnder;
+    for (const auto& message : *messages) {
+        filedUnder.push_back(Json::ReadInt64(message, "player_id"));
+    }
+    EXPECT_EQ(filedUnder, (std::vector<int64_t>{sender, 0, 0}));  // a missing or unknown token: anonymous
 }
 
 // Sends one request as raw bytes and returns the status line of the answer.

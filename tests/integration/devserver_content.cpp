@@ -212,6 +212,23 @@ TEST_F(DevServerContent, EveryAddressInTheStoriesIsServedWithItsTypeAndValidator
 }
 
 #ifdef ORVANTA_STORY_PROGRAM
+TEST_F(DevServerContent, AContentPathWithAControlByteIsRefused) {
+    // The part after the byte must not pick the type of what the part before it names.
+    for (const char* path : {"/content/01-signal-at-midnight/chapter-1.json%00.png",
+                             "/content/01-signal-at-midnight/images/cover.png%00.html",
+                             "/content/01-signal-at-midnight/images/cover.png%0A",
+                             "/content/01-signal-at-midnight/images%1F/cover.png"}) {
+        Answer got = Send("GET", path);
+        EXPECT_EQ(got.status, 404) << path;
+        EXPECT_EQ(got.FirstErrorCode(), "NOT_FOUND") << path;
+        EXPECT_EQ(got.body.find("\"sequences\""), std::string::npos) << path;
+    }
+    auto cover = client_->Get("/content/01-signal-at-midnight/images/cover.png");
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->status, 200);
+    EXPECT_EQ(cover->get_header_value("Content-Type"), "image/png");
+}
+
 TEST_F(DevServerContent, EveryChapterPassesTheStoryLint) {
     const std::string token = Join();
     const auto folder =

@@ -2,65 +2,22 @@
 // other tools and continuous integration of story content read this format.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/RunProgram.h"
+
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using ToolRun = Orvanta::Testing::ProgramRun;
 
-std::string ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    return text;
-}
-
-// Runs the tool with `args` (no shell), collecting standard output and standard error.
 ToolRun RunTool(const std::vector<std::string>& args) {
-    int out[2];
-    int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return {};
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
-        close(out[0]);
-        close(err[0]);
-        std::vector<char*> argv{const_cast<char*>(ORVANTA_STORY_TOOL)};
-        for (const auto& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    ToolRun run;
-    // Standard error is small; read standard output first, then standard error.
-    run.out = ReadAll(out[0]);
-    run.err = ReadAll(err[0]);
-    close(out[0]);
-    close(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return Orvanta::Testing::RunProgram(ORVANTA_STORY_TOOL, args);
 }
 
 std::string Fixture(const std::string& name) {
@@ -143,10 +100,54 @@ TEST(OrvantaStoryPlay, ExitCodesAndMessages) {
     EXPECT_NE(RunTool({"play", bad}).err.find(bad), std::string::npos);
 }
 
+// Every command reads its documents through one loader, which takes only regular files of at most 64 MB:
+// a device never ends, a pipe waits for a writer, and a runaway file would fill memory.
+TEST(OrvantaStoryPlay, RefusesSpecialFilesAndOversizeDocuments) {
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "orvanta-story-special";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string fifo = (dir / "pipe.json").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = (dir / "huge.json").string();
+    std::ofstream(huge) << "{}";
+    std::filesystem::resize_file(huge, 65ull * 1024 * 1024);  // sparse: nothing is written
+    const std::string limit = (dir / "limit.json").string();
+    std::ofstream(limit) << "{}";
+    std::filesystem::resize_file(limit, 64ull * 1024 * 1024);
+    const std::string special = "not a regular file";
+    const std::string oversize = "larger than 64 MB";
+    struct Case {
+        std::vector<std::string> args;
+        std::string inStderr;
+    };
+    const std::vector<Case> cases{
+        {{"play", "/dev/zero"}, special},
+        {{"lint", "/dev/zero"}, special},
+        {{"play", Fixture("chapter.json"), "wear=/dev/zero"}, special},
+        {{"play", fifo}, special},
+        {{"lint", fifo}, special},
+        {{"play", dir.string()}, "is a directory"},
+        {{"play", Fixture("chapter.json"), "wear=" + dir.string()}, "is a directory"},
+        {{"play", huge}, oversize},
+        {{"lint", huge}, oversize},
+        {{"play", Fixture("chapter.json"), "wear=" + huge}, oversize},
+        {{"lint", limit}, "not valid JSON"},  // at the cap the document is read (and found to be no JSON)
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args.back() << ": " << run.err;
+        EXPECT_NE(run.err.find(c.args.back().substr(c.args.back().find('=') + 1)), std::string::npos)
+            << "the message names the file: " << run.err;
+        EXPECT_NE(run.err.find(c.inStderr), std::string::npos) << c.args.back() << ": " << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(OrvantaStoryLint, ReportsFindingsAndFailsOnErrors) {
     const ToolRun clean = RunTool({"lint", Fixture("chapter.json")});
     EXPECT_EQ(clean.exitCode, 0) << clean.out;
-    EXPECT_EQ(clean.out, "");
+    EXPECT_EQ(clean.out, Fixture("chapter.json") + ": no findings\n") << "one summary line";
     // Warnings alone do not fail.
     const ToolRun warned = RunTool({"lint", Fixture("resume.json")});
     EXPECT_EQ(warned.exitCode, 0);

@@ -1,6 +1,8 @@
-#include "json/Json.h"
-
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "json/Json.h"
 
 namespace Orvanta::Json {
 namespace {
@@ -11,10 +13,10 @@ TEST(JsonLenient, IntegersFromNumbersAndNumericText) {
         int expected;
     };
     const Case cases[] = {
-        {R"(12)", 12},      {R"("12")", 12},  {R"(" 7 ")", 7}, {R"("-3")", -3}, {R"(2.9)", 2},
-        {R"("4.5")", 4},    {R"("abc")", 0},  {R"(null)", 0},  {R"([])", 0},    {R"({})", 0},
-        {R"("")", 0},       {R"(true)", 0},   {R"("12x")", 0}, {R"(1e300)", 0}, {R"("+5")", 5},
-        {R"(99999999999)", 2147483647},
+        {R"(12)", 12},   {R"("12")", 12}, {R"(" 7 ")", 7}, {R"("-3")", -3},
+        {R"(2.9)", 2},   {R"("4.5")", 4}, {R"("abc")", 0}, {R"(null)", 0},
+        {R"([])", 0},    {R"({})", 0},    {R"("")", 0},    {R"(true)", 0},
+        {R"("12x")", 0}, {R"(1e300)", 0}, {R"("+5")", 5},  {R"(99999999999)", 2147483647},
     };
     for (const auto& c : cases) {
         Value object = {{"n", Value::parse(c.value)}};
@@ -37,7 +39,8 @@ TEST(JsonLenient, TextFromTextOrNumber) {
 }
 
 TEST(JsonLenient, BoolFromBoolNumberOrText) {
-    Value object = Value::parse(R"({"a":true,"b":1,"c":0,"d":"true","e":"TRUE","f":"false","g":"1","h":"yes"})");
+    Value object =
+        Value::parse(R"({"a":true,"b":1,"c":0,"d":"true","e":"TRUE","f":"false","g":"1","h":"yes"})");
     EXPECT_TRUE(ReadBool(object, "a"));
     EXPECT_TRUE(ReadBool(object, "b"));
     EXPECT_FALSE(ReadBool(object, "c"));
@@ -94,6 +97,49 @@ TEST(JsonLenient, ParseRefusesNestingBeyondTheLimit) {
         if (!c.accepted) {
             EXPECT_NE(error.find("nested deeper than 512 levels"), std::string::npos) << error;
         }
+    }
+}
+
+// A document is the whole text: after one complete value only whitespace may follow. The parser underneath
+// takes a NUL byte for the end of the input, so "123" followed by NUL and anything at all would read as 123.
+TEST(JsonLenient, EveryParserConsumesTheWholeText) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"123\0"s, false},
+        {"123\0\0"s, false},  // the suite's multidigit number then 00
+        {"\"x\"\0garbage"s, false},
+        {"{\"a\":1}\0{\"b\":2}"s, false},
+        {"[1,2]\0"s, false},
+        {"\0"s, false},
+        {"\0[1]"s, false},
+        {"[1\0]"s, false},
+        {"123 456", false},
+        {"{}{}", false},
+        {"[1] [2]", false},
+        {"\"x\" x", false},
+        {"true,", false},
+        {"null]", false},
+        {"1 \xEF\xBB\xBF", false},
+        {"[1]\x1A", false},
+        {"123", true},
+        {"123 \t\r\n", true},
+        {" \n{\"a\":[1,2]}\n\n", true},
+        {"\"a\\u0000b\"", true},  // an escaped NUL inside text is text
+    };
+    for (const Case& c : cases) {
+        const std::string shown = testing::PrintToString(c.text);
+        std::string error;
+        EXPECT_EQ(Parse(c.text, &error).has_value(), c.accepted) << shown;
+        EXPECT_EQ(c.accepted, error.empty()) << shown << " " << error;
+        EXPECT_EQ(Parse<Ordered>(c.text).has_value(), c.accepted) << shown;
+        error.clear();
+        EXPECT_EQ(ParseOrdered(c.text, &error).has_value(), c.accepted) << shown;
+        EXPECT_EQ(c.accepted, error.empty()) << shown << " " << error;
+        EXPECT_EQ(ParseOrdered(c.text).has_value(), c.accepted) << shown;
     }
 }
 

@@ -1,6 +1,6 @@
-#include "json/Record.h"
-
 #include <gtest/gtest.h>
+
+#include "json/Record.h"
 
 namespace Orvanta::Test {
 
@@ -72,6 +72,7 @@ TEST(Record, WrongShapesReadAsDefaults) {
         }
     }
     EXPECT_FALSE(Json::ReadText<Box>("{not json"));
+    EXPECT_FALSE(Json::ReadText<Box>(std::string_view("{}\0{\"id\":1}", 11)));
 }
 
 TEST(Record, UnreadMembersAreCarriedThrough) {
