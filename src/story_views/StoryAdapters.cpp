@@ -53,13 +53,15 @@ void PipelineStoryServer::SaveStory(int gameId, int leave, const std::string& me
 }
 
 void PipelineStoryServer::UnlockChoice(int gameId, int chapterId, const std::string& body,
-                                       ServerAnswer answer) {
-    Send(Api::RestApi::PutAPI_UnlockChoice(gameId, chapterId), "PUT", body, true, std::move(answer));
+                                       ServerAnswer answer, NoAnswer noAnswer) {
+    Send(Api::RestApi::PutAPI_UnlockChoice(gameId, chapterId), "PUT", body, true, std::move(answer),
+         std::move(noAnswer));
 }
 
-void PipelineStoryServer::UnlockMedia(int gameId, int chapterId, const std::string& body,
-                                      ServerAnswer answer) {
-    Send(Api::RestApi::PostAPI_UnlockCollection(gameId, chapterId), "PUT", body, true, std::move(answer));
+void PipelineStoryServer::UnlockMedia(int gameId, int chapterId, const std::string& body, ServerAnswer answer,
+                                      NoAnswer noAnswer) {
+    Send(Api::RestApi::PostAPI_UnlockCollection(gameId, chapterId), "PUT", body, true, std::move(answer),
+         std::move(noAnswer));
 }
 
 void PipelineStoryServer::UnlockWear(int gameId, int chapterId, const std::string& body, ServerAnswer answer,

@@ -30,8 +30,10 @@ public:
     bool IsAuthTokenOK() const override;
     void SaveStory(int gameId, int leave, const std::string& method, const std::string& body,
                    ServerAnswer answer) override;
-    void UnlockChoice(int gameId, int chapterId, const std::string& body, ServerAnswer answer) override;
-    void UnlockMedia(int gameId, int chapterId, const std::string& body, ServerAnswer answer) override;
+    void UnlockChoice(int gameId, int chapterId, const std::string& body, ServerAnswer answer,
+                      NoAnswer noAnswer) override;
+    void UnlockMedia(int gameId, int chapterId, const std::string& body, ServerAnswer answer,
+                     NoAnswer noAnswer) override;
     void UnlockWear(int gameId, int chapterId, const std::string& body, ServerAnswer answer,
                     NoAnswer noAnswer) override;
     void SaveWear(const std::string& body, ServerAnswer answer, NoAnswer noAnswer) override;

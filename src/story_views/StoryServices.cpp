@@ -1,6 +1,7 @@
 #include "story_views/StoryServices.h"
 
 #include "app/ActionEvents.h"
+#include "server/ClientServerManager.h"
 
 namespace Orvanta::Story {
 
@@ -27,6 +28,14 @@ void UpdateUserFrom(const Json::Value& payload) {
         account->UpdateUser(*user);
     }
     ActionEvents::CurrencyAmountUpdated();
+}
+
+void ShowNetworkErrorNotice() {
+    if (Services().networkErrorNotice) {
+        Services().networkErrorNotice();
+    } else {
+        Api::ClientServerManager::Instance().NewNetworkError("", "");
+    }
 }
 
 }  // namespace Orvanta::Story

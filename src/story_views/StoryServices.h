@@ -27,7 +27,8 @@ class StoryPlayer;
 // The answer of a server call: the body text and the HTTP status code. The request pipeline never calls it
 // for a request that failed in transport (it retries and shows the network notice instead).
 using ServerAnswer = std::function<void(const std::string& body, int statusCode)>;
-// Runs instead of the answer when none will come (the pipeline gave up, or the server answered 401).
+// Runs instead of the answer when none will come (the pipeline gave up, the server answered 401, or the
+// answer could not be read).
 using NoAnswer = std::function<void()>;
 
 class StoryServerGateway {
@@ -38,8 +39,12 @@ public:
     // The saved-state document of story `gameId`; `method` is "PUT" for a completed chapter, else "POST".
     virtual void SaveStory(int gameId, int leave, const std::string& method, const std::string& body,
                            ServerAnswer answer) = 0;
-    virtual void UnlockChoice(int gameId, int chapterId, const std::string& body, ServerAnswer answer) = 0;
-    virtual void UnlockMedia(int gameId, int chapterId, const std::string& body, ServerAnswer answer) = 0;
+    // A paid pick and a media unlock of chapter `chapterId` of story `gameId`. Exactly one of `answer` and
+    // `noAnswer` runs: a caller that holds a pick or a charge until the answer always learns its end.
+    virtual void UnlockChoice(int gameId, int chapterId, const std::string& body, ServerAnswer answer,
+                              NoAnswer noAnswer) = 0;
+    virtual void UnlockMedia(int gameId, int chapterId, const std::string& body, ServerAnswer answer,
+                             NoAnswer noAnswer) = 0;
     // The wardrobe: unlocks one piece ({"item_id"}) of chapter `chapterId` of story `gameId`, and saves a
     // whole outfit ({"items_id", "options"}). Exactly one of `answer` and `noAnswer` runs.
     virtual void UnlockWear(int gameId, int chapterId, const std::string& body, ServerAnswer answer,
@@ -84,6 +89,8 @@ struct StoryServicesSet {
     std::string deviceId;
     // Sends the text of an error report of the parser. Empty: reports are only logged.
     std::function<void(const std::string&)> reportError;
+    // Shows the transient network-error notice. Empty: the request pipeline's notice.
+    std::function<void()> networkErrorNotice;
 };
 
 // The one set of hooks of this process (filled at start-up and by tests).
@@ -95,5 +102,7 @@ bool HasErrorMessages(const Json::Value& answer);
 // Copies "user" of an answer's "payload" into the account and tells the balance displays (nothing without
 // a "user" object).
 void UpdateUserFrom(const Json::Value& payload);
+// Tells the player that a call got no answer (the network-error notice).
+void ShowNetworkErrorNotice();
 
 }  // namespace Orvanta::Story

@@ -58,11 +58,15 @@ Engine::Task<void> PickBubbleView::Hide(const StoryViewState& state) {
 }
 
 bool PickBubbleView::TakePick(int cost) {
-    if (picked_) {
+    const StoryPlayer* player = Bubble::FindPlayer(*this);
+    // A pick taken on these rows stands once its step has moved on (or when there is no player to tell
+    // otherwise); one the player did not make leaves the step where it was.
+    if (pickedAt_ && (player == nullptr || player->StepSerial() != *pickedAt_)) {
         return false;
     }
-    const StoryPlayer* player = Bubble::FindPlayer(*this);
-    if (player != nullptr && player->IsChoiceUnlockPending()) {
+    // The player refuses every pick while a paid one is with the server or the step cost is not covered:
+    // no price is taken for those.
+    if (player != nullptr && (player->IsChoiceUnlockPending() || !player->CheckDialogCost())) {
         return false;
     }
     if (cost > 0) {
@@ -72,10 +76,9 @@ bool PickBubbleView::TakePick(int cost) {
             return false;
         }
         account->SetBalance(CurrencyType::HARD, balance - cost);
-    } else {
-        // A free pick moves the story on at once: the options on screen belong to the step just left.
-        picked_ = true;
     }
+    // Held from the tap to the next step's Show; the player's step tells a pick it did not make.
+    pickedAt_ = player != nullptr ? player->StepSerial() : 0;
     return true;
 }
 

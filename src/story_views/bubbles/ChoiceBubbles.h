@@ -5,12 +5,14 @@
 //
 // A paid option is checked against the local hard-currency balance: when it is short nothing happens and the
 // bubble stays up; when it is enough the price comes off the local balance and the pick goes to the story
-// view. A pick is taken once: a second tap while a paid pick is still with the server, or after a free pick
-// has moved the story on, does nothing (the price is never taken twice); a refused paid pick lets the player
-// pick again. Rows and cells are rebuilt on every Show, whatever the step.
+// view. A pick is taken once: from the tap until the bubble is shown for the next step, further taps on any
+// row or cell do nothing (the price is never taken twice), whether the pick is free or paid, still with the
+// server or already accepted. A pick the story player did not make (refused, or its answer never came) lets
+// the player pick again. Rows and cells are rebuilt on every Show, whatever the step.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,10 +38,11 @@ protected:
     void InitBubble();
     // Takes the price off the local balance; false (and nothing changed) when the pick must not be made.
     bool TakePick(int cost);
-    void OpenForPicks() { picked_ = false; }
+    void OpenForPicks() { pickedAt_.reset(); }
 
 private:
-    bool picked_ = false;
+    // The story player's step at the tap of the pick taken on the rows shown (none: open for a pick).
+    std::optional<uint64_t> pickedAt_;
 };
 
 class ChoiceView : public Engine::Cloneable<ChoiceView> {

@@ -48,6 +48,7 @@ void StoryPlayer::Awake() {
 void StoryPlayer::Init(Json::Ordered storyData, OnStoryReady onStoryReady,
                        OnStoryAssetsProgress onStoryAssetsProgress) {
     ++chapterSerial_;
+    ++stepSerial_;
     chapterOpen_ = true;
     choiceUnlockPending_ = false;
     mediaUnlocksPending_.clear();
@@ -248,6 +249,7 @@ void StoryPlayer::OnGamePlayClosed() {
     }
     chapterOpen_ = false;
     ++chapterSerial_;
+    ++stepSerial_;
     choiceUnlockPending_ = false;
     mediaUnlocksPending_.clear();
     if (AbstractStoryView* view = currentStoryView.Get()) {
@@ -271,6 +273,7 @@ void StoryPlayer::OnApplicationPause(bool paused) {
 
 StoryPlayer::OnComplete StoryPlayer::WithStepCost(const OnComplete& onComplete) {
     return [this, onComplete] {
+        ++stepSerial_;
         DeductDialogCost();
         if (onComplete) {
             onComplete();
@@ -300,20 +303,30 @@ void StoryPlayer::ProcessInput(const std::string& value, const OnComplete& onCom
 }
 
 void StoryPlayer::ProcessChoice(int64_t choice, int cost, const OnComplete& onComplete) {
-    if (!parser || !CheckDialogCost()) {
+    if (cost <= 0) {
+        if (parser && CheckDialogCost()) {
+            ProcessChoiceAction(choice, onComplete);
+        }
         return;
     }
-    if (cost <= 0) {
-        ProcessChoiceAction(choice, onComplete);
+    // The option's bubble has taken the price off the local balance: a pick refused here, by the server or
+    // for want of an answer gives it back.
+    StoryServerGateway* server = Services().server;
+    if (!parser) {
+        GiveBackPick(cost, "no chapter");
+        return;
+    }
+    if (!CheckDialogCost()) {
+        GiveBackPick(cost, "the step cost is not covered");
         return;
     }
     if (choiceUnlockPending_) {
+        // The bubbles take no price while a paid pick is with the server: nothing to give back.
         Log::Warning("A paid pick is still with the server; pick {} ignored", choice);
         return;
     }
-    StoryServerGateway* server = Services().server;
     if (server == nullptr) {
-        Log::Error("Error at unlock choice: no server");
+        GiveBackPick(cost, "no server");
         return;
     }
     Json::Ordered body = Json::Ordered::object();
@@ -327,32 +340,29 @@ void StoryPlayer::ProcessChoice(int64_t choice, int cost, const OnComplete& onCo
     choiceUnlockPending_ = true;
     Engine::Handle<StoryPlayer> self(this);
     const uint64_t serial = chapterSerial_;
+    // The player of this opening while it still waits for this pick's answer.
+    const auto waiting = [self, serial]() -> StoryPlayer* {
+        StoryPlayer* player = self.Get();
+        if (player == nullptr || player->chapterSerial_ != serial || !player->choiceUnlockPending_) {
+            return nullptr;
+        }
+        player->choiceUnlockPending_ = false;
+        return player;
+    };
     server->UnlockChoice(
         parser->GetGameId(), parser->GetChapterId(), body.dump(),
-        [self, serial, choice, cost, onComplete](const std::string& answerText, int /*statusCode*/) {
-            StoryPlayer* player = self.Get();
-            if (player == nullptr || player->chapterSerial_ != serial) {
+        [waiting, choice, cost, onComplete](const std::string& answerText, int /*statusCode*/) {
+            StoryPlayer* player = waiting();
+            if (player == nullptr) {
                 return;
             }
-            player->choiceUnlockPending_ = false;
-            // The option's bubble took the price off the local balance before asking; whenever the pick
-            // is not made the server did not charge it, so the balance shown goes back to what it holds.
-            const auto giveBack = [&answerText, cost] {
-                Log::Error("Error at unlock choice: {}", answerText);
-                if (StoryAccount* account = Services().account) {
-                    account->SetBalance(CurrencyType::HARD, account->Balance(CurrencyType::HARD) + cost);
-                    ActionEvents::CurrencyAmountUpdated();
-                }
-            };
             try {
                 std::optional<Json::Value> answer = Json::Parse(answerText);
-                if (!answer || !answer->is_object() || HasErrorMessages(*answer)) {
-                    giveBack();
-                    return;
-                }
-                const Json::Value* payload = Json::Find(*answer, "payload");
+                const Json::Value* payload = answer && answer->is_object() && !HasErrorMessages(*answer)
+                                                 ? Json::Find(*answer, "payload")
+                                                 : nullptr;
                 if (payload == nullptr || payload->is_null()) {
-                    giveBack();
+                    GiveBackPick(cost, answerText);
                     return;
                 }
                 player->ProcessChoiceAction(choice, onComplete);
@@ -360,7 +370,25 @@ void StoryPlayer::ProcessChoice(int64_t choice, int cost, const OnComplete& onCo
             } catch (const std::exception& e) {
                 Log::Error("Unlock choice answer failed: {}", e.what());
             }
+        },
+        [waiting, cost] {
+            if (waiting() != nullptr) {
+                // The server keys a pick by its position, so trying the same pick again is never charged
+                // twice.
+                GiveBackPick(cost, "no answer from the server");
+                ShowNetworkErrorNotice();
+            }
         });
+}
+
+void StoryPlayer::GiveBackPick(int cost, const std::string& reason) {
+    // Whenever the pick is not made the server did not charge it: the balance shown goes back to what it
+    // holds.
+    Log::Error("Error at unlock choice: {}", reason);
+    if (StoryAccount* account = Services().account) {
+        account->SetBalance(CurrencyType::HARD, account->Balance(CurrencyType::HARD) + cost);
+    }
+    ActionEvents::CurrencyAmountUpdated();
 }
 
 void StoryPlayer::ProcessChoiceAction(int64_t choice, const OnComplete& onComplete) {
@@ -412,33 +440,46 @@ void StoryPlayer::UnlockMedia(const std::string& token, int cost, int gameId, in
     body["token"] = token;
     Engine::Handle<StoryPlayer> self(this);
     const uint64_t serial = chapterSerial_;
-    server->UnlockMedia(gameId, chapterId, body.dump(),
-                        [self, serial, token, done = std::move(onComplete)](const std::string& answerText,
-                                                                            int /*statusCode*/) {
-                            StoryPlayer* player = self.Get();
-                            if (player == nullptr || player->chapterSerial_ != serial) {
-                                return;
-                            }
-                            player->mediaUnlocksPending_.erase(token);
-                            Log::Info("@@@ unlock collection = {}", answerText);
-                            try {
-                                std::optional<Json::Value> answer = Json::Parse(answerText);
-                                if (!answer || !answer->is_object()) {
-                                    return;
-                                }
-                                // Every answer carries "errors"; only messages in it are errors.
-                                const Json::Value* payload = Json::Find(*answer, "payload");
-                                if (payload == nullptr || payload->is_null() || HasErrorMessages(*answer)) {
-                                    return;
-                                }
-                                UpdateUserFrom(*payload);
-                                if (done) {
-                                    done(Json::ReadTextOr(*payload, "file"));
-                                }
-                            } catch (const std::exception& e) {
-                                Log::Error("Unlock media answer failed: {}", e.what());
-                            }
-                        });
+    // The player of this opening while this medium's unlock is still with the server.
+    const auto waiting = [self, serial, token]() -> StoryPlayer* {
+        StoryPlayer* player = self.Get();
+        if (player == nullptr || player->chapterSerial_ != serial ||
+            player->mediaUnlocksPending_.erase(token) == 0) {
+            return nullptr;
+        }
+        return player;
+    };
+    server->UnlockMedia(
+        gameId, chapterId, body.dump(),
+        [waiting, done = std::move(onComplete)](const std::string& answerText, int /*statusCode*/) {
+            if (waiting() == nullptr) {
+                return;
+            }
+            Log::Info("@@@ unlock collection = {}", answerText);
+            try {
+                std::optional<Json::Value> answer = Json::Parse(answerText);
+                if (!answer || !answer->is_object()) {
+                    return;
+                }
+                // Every answer carries "errors"; only messages in it are errors.
+                const Json::Value* payload = Json::Find(*answer, "payload");
+                if (payload == nullptr || payload->is_null() || HasErrorMessages(*answer)) {
+                    return;
+                }
+                UpdateUserFrom(*payload);
+                if (done) {
+                    done(Json::ReadTextOr(*payload, "file"));
+                }
+            } catch (const std::exception& e) {
+                Log::Error("Unlock media answer failed: {}", e.what());
+            }
+        },
+        [waiting, token] {
+            if (waiting() != nullptr) {
+                Log::Error("Unlock media {}: no answer from the server", token);
+                ShowNetworkErrorNotice();
+            }
+        });
 }
 
 int StoryPlayer::GetGameId() const {

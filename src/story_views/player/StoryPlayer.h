@@ -14,7 +14,9 @@
 //
 // The local file is deleted only once the server has accepted exactly what it holds, so progress is never
 // lost to a refused save or to the late answer of an older one. A paid pick or media unlock that is still
-// with the server makes a second tap on it do nothing, so nothing is ever charged twice.
+// with the server makes a second tap on it do nothing, so nothing is ever charged twice. Every paid pick
+// ends: made, or refused with its price given back to the local balance; one whose answer never comes
+// also shows the network-error notice, and may then be tried again.
 //
 // The server, the account, the picture batch and the data folder are reached through Story::Services().
 // The player owns the parser (and through it the story document) of the running chapter; an answer that
@@ -97,6 +99,9 @@ public:
     void UnlockMedia(const std::string& token, int cost, int gameId, int chapterId,
                      OnMediaUnlocked onComplete);
     bool IsChoiceUnlockPending() const { return choiceUnlockPending_; }
+    // Changes whenever a step is completed and at every Init and close: a pick made on one step is over
+    // once this has moved on.
+    uint64_t StepSerial() const { return stepSerial_; }
 
     int GetGameId() const;
     int GetChapterId() const;
@@ -131,6 +136,8 @@ private:
     void DownloadImages(OnStoryReady onStoryReady, OnStoryAssetsProgress onStoryAssetsProgress);
     void PicturesReady(bool allArrived, const OnStoryReady& onStoryReady);
     OnComplete WithStepCost(const OnComplete& onComplete);
+    // A paid pick that is not made: logs why and gives its price back to the local balance.
+    static void GiveBackPick(int cost, const std::string& reason);
     AbstractStoryView* FindView(StoryMode mode) const;
     void SaveAfterAnswer();
     // Deletes the local save when it holds the same progress as `json` (a save the server accepted).
@@ -142,6 +149,7 @@ private:
     bool chapterOpen_ = false;
     uint64_t chapterSerial_ =
         0;  // changes at every Init and close: late answers of older chapters are dropped
+    uint64_t stepSerial_ = 0;
     bool choiceUnlockPending_ = false;
     std::set<std::string> mediaUnlocksPending_;
 };

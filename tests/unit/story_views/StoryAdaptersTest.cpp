@@ -54,12 +54,12 @@ TEST_F(StoryAdaptersTest, CallsGoToTheirEndpointsWithTheirMethodsAndTheToken) {
     auto note = [&](const std::string& body, int status) {
         answers.push_back(std::to_string(status) + body);
     };
+    int noAnswers = 0;
     gateway.SaveStory(12, 1, "POST", R"({"data":{}})", note);
     gateway.SaveStory(12, 0, "PUT", R"({"data":{}})", note);
-    gateway.UnlockChoice(12, 345, R"({"choice":2})", note);
-    gateway.UnlockMedia(12, 345, R"({"token":"m"})", note);
+    gateway.UnlockChoice(12, 345, R"({"choice":2})", note, [&] { ++noAnswers; });
+    gateway.UnlockMedia(12, 345, R"({"token":"m"})", note, [&] { ++noAnswers; });
     gateway.Join(R"({"udid":"d"})", note);
-    int noAnswers = 0;
     gateway.UnlockWear(12, 345, R"({"item_id":3})", note, [&] { ++noAnswers; });
     gateway.SaveWear(R"({"items_id":[]})", note, [&] { ++noAnswers; });
     World::RunUntil([&] { return answers.size() == 7; }, 5);
@@ -101,6 +101,66 @@ TEST_F(StoryAdaptersTest, CallsGoToTheirEndpointsWithTheirMethodsAndTheToken) {
     World::RunUntil([&] { return noAnswers == 1; }, 5);
     EXPECT_EQ(noAnswers, 1);
     EXPECT_EQ(answers.size(), 7U);
+}
+
+// The loading panel's notice, counted.
+class CountingNotice final : public Api::NetworkErrorNotice {
+public:
+    int shown = 0;
+    void NewNetworkError(const std::string&, const std::string&) override { ++shown; }
+};
+
+TEST_F(StoryAdaptersTest, PaidPickAndMediaUnlockThePipelineGivesUpOnEndAndCanBeTriedAgain) {
+    CountingNotice notice;
+    Api::ClientServerManager::Instance().Setup({.http = &http, .networkError = &notice});
+    Services().networkErrorNotice = nullptr;  // the pipeline's notice
+    MakePlayer();
+    Start(TwoSequenceChapter("chat", R"({"backgrounds": []})"));
+    for (int i = 0; i < 10 && player->Parser()->GetCurrentState().bubbleType != BubbleType::ChoicesNormal;
+         ++i) {
+        player->currentStoryView->ProcessTap();
+        World::RunFrames(2);
+    }
+    ASSERT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::ChoicesNormal);
+    PipelineStoryServer gateway(*gameData);
+    Services().server = &gateway;
+
+    struct Case {
+        const char* what;
+        Http::FakeAnswer answer;
+    };
+    const Case cases[] = {
+        {"401", {.status = 401, .body = "{}"}},
+        {"an empty record, every time", {.status = 200, .body = ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        http.ClearAnswers();
+        http.ClearSent();
+        http.Answer([](const Http::Request&) { return true; }, c.answer);
+        notice.shown = 0;
+        account.hard = 0;  // 5 held, taken off by the option's bubble before it asks
+        player->currentStoryView->ProcessChoice(2, 5, "Paid");
+        bool unlocked = false;
+        player->UnlockMedia("tok", 0, 12, 345, [&](const std::string&) { unlocked = true; });
+        World::RunUntil([&] { return Api::ClientServerManager::Instance().InFlight() == 0; }, 60);
+        ASSERT_FALSE(http.Sent().empty());
+        EXPECT_FALSE(player->IsChoiceUnlockPending());
+        EXPECT_EQ(account.hard, 5);
+        EXPECT_GE(notice.shown, 1);
+        EXPECT_FALSE(unlocked);
+
+        // Both can be asked for again.
+        http.ClearSent();
+        account.hard = 0;
+        player->currentStoryView->ProcessChoice(2, 5, "Paid");
+        player->UnlockMedia("tok", 0, 12, 345, [](const std::string&) {});
+        World::RunFrames(2);
+        EXPECT_EQ(http.Sent().size(), 2U);
+        World::RunUntil([&] { return Api::ClientServerManager::Instance().InFlight() == 0; }, 60);
+        EXPECT_EQ(account.hard, 5);
+    }
+    EXPECT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::ChoicesNormal);
 }
 
 TEST_F(StoryAdaptersTest, AccountReadsAndUpdatesTheUserRecord) {

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "StoryViewsFixture.h"
 #include "json/Log.h"
 #include "story_views/StoryConfig.h"
@@ -37,6 +39,13 @@ protected:
         Current()->ProcessChoice(1, 0, "Free");
         World::RunFrames(2);
         ASSERT_EQ(Text(), "Three");
+    }
+    // The paid option (5) asked for as its bubble asks, the price already taken off a balance of 5.
+    void AskForThePaidOption() {
+        server.calls.clear();
+        currencyEvents = 0;
+        account.hard = 0;
+        Current()->ProcessChoice(2, 5, "Paid");
     }
     void TapUntil(const std::string& text) {
         for (int i = 0; i < 10 && Text() != text; ++i) {
@@ -239,11 +248,8 @@ TEST_F(StoryPlayerTest, PaidOptionAnswerWithoutPayloadOrErrorsGivesThePriceBack)
     for (const char* answer : {"<html><body>502 Bad Gateway</body></html>", "", "{}", "[1]",
                                R"({"payload": null})", R"({"errors": {"messages": []}})"}) {
         SCOPED_TRACE(answer);
-        server.calls.clear();
-        currencyEvents = 0;
-        account.hard = 0;  // 5 held, taken off by the option's bubble before it asks
         Log::Capture log;
-        Current()->ProcessChoice(2, 5, "Paid");
+        AskForThePaidOption();
         ASSERT_EQ(server.calls.size(), 1U);
         server.calls[0].answer(answer, 502);
         World::RunFrames(2);
@@ -255,15 +261,64 @@ TEST_F(StoryPlayerTest, PaidOptionAnswerWithoutPayloadOrErrorsGivesThePriceBack)
         EXPECT_TRUE(server.Of("save").empty());
     }
     // The pick can still be bought afterwards; an accepted answer gives nothing back.
-    server.calls.clear();
-    currencyEvents = 0;
-    account.hard = 0;
-    Current()->ProcessChoice(2, 5, "Paid");
+    AskForThePaidOption();
     ASSERT_EQ(server.calls.size(), 1U);
     server.calls[0].answer(R"({"payload": {}})", 200);
     World::RunFrames(2);
     EXPECT_EQ(Text(), "Three");
     EXPECT_EQ(account.hard, 0);
+}
+
+TEST_F(StoryPlayerTest, PaidPickWithoutAnAnswerEndsWithThePriceBackAndTheNotice) {
+    Start(Chapter("chat"));
+    TapUntil("Two");
+    Tap();
+    Log::Capture log;
+    AskForThePaidOption();
+    ASSERT_EQ(server.calls.size(), 1U);
+    ASSERT_TRUE(server.calls[0].noAnswer);
+    server.calls[0].noAnswer();
+    World::RunFrames(2);
+    EXPECT_FALSE(player->IsChoiceUnlockPending());
+    EXPECT_EQ(account.hard, 5);
+    EXPECT_EQ(currencyEvents, 1);
+    EXPECT_EQ(networkNotices, 1);
+    EXPECT_TRUE(log.Contains(Log::Level::Error, "Error at unlock choice: "));
+    EXPECT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::ChoicesNormal);
+    EXPECT_TRUE(server.Of("save").empty());
+
+    // The same pick is asked for again, unchanged (the server does not charge a position twice), and made.
+    const std::string firstBody = server.calls[0].body;
+    AskForThePaidOption();
+    ASSERT_EQ(server.calls.size(), 1U);
+    EXPECT_EQ(server.calls[0].body, firstBody);
+    server.calls[0].answer(R"({"payload": {}})", 200);
+    World::RunFrames(2);
+    EXPECT_EQ(Text(), "Three");
+    EXPECT_EQ(account.hard, 0);
+    EXPECT_EQ(networkNotices, 1);
+}
+
+TEST_F(StoryPlayerTest, PaidPickRefusedBeforeItIsSentGivesThePriceBack) {
+    Start(Chapter("chat"));
+    TapUntil("Two");
+    Tap();
+    const std::function<void()> refusals[] = {
+        [this] { Services().server = nullptr; },
+        [this] { account.soft = Config::DIALOG_TAP_COST - 1; },
+    };
+    for (size_t i = 0; i < std::size(refusals); ++i) {
+        SCOPED_TRACE(i);
+        Services().server = &server;
+        account.soft = 10;
+        refusals[i]();
+        AskForThePaidOption();
+        EXPECT_TRUE(server.calls.empty());
+        EXPECT_EQ(account.hard, 5);
+        EXPECT_EQ(currencyEvents, 1);
+        EXPECT_FALSE(player->IsChoiceUnlockPending());
+        EXPECT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::ChoicesNormal);
+    }
 }
 
 TEST_F(StoryPlayerTest, LateUnlockAnswerOfAClosedChapterIsDropped) {
@@ -307,6 +362,18 @@ TEST_F(StoryPlayerTest, MediaUnlockNeedsTheHardBalanceAndHandsBackTheFile) {
         R"({"status": "success", "errors": {"messages": []}, "callbacks": [], "payload": {"file": "y"}})",
         200);
     EXPECT_THAT(files, ElementsAre("https://cdn.example/p.png", "y"));
+
+    // An unlock that gets no answer tells the player and can be asked for again.
+    account.hard = 5;
+    player->UnlockMedia("tok4", 5, 12, 345, [&](const std::string& f) { files.push_back(f); });
+    ASSERT_EQ(server.Of("media").size(), 4U);
+    ASSERT_TRUE(server.Of("media")[3].noAnswer);
+    server.Of("media")[3].noAnswer();
+    EXPECT_EQ(networkNotices, 1);
+    player->UnlockMedia("tok4", 5, 12, 345, [&](const std::string& f) { files.push_back(f); });
+    ASSERT_EQ(server.Of("media").size(), 5U);
+    server.Of("media")[4].answer(R"({"payload": {"file": "z"}})", 200);
+    EXPECT_THAT(files, ElementsAre("https://cdn.example/p.png", "y", "z"));
 }
 
 TEST_F(StoryPlayerTest, WardrobeAnswerWithoutSuccessLeavesTheStep) {

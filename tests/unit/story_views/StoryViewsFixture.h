@@ -64,7 +64,7 @@ public:
         std::string method;
         std::string body;
         ServerAnswer answer;
-        NoAnswer noAnswer;  // the wardrobe's calls only
+        NoAnswer noAnswer;  // the unlock and wardrobe calls
     };
     bool token = true;
     std::vector<Call> calls;
@@ -74,11 +74,13 @@ public:
                    ServerAnswer answer) override {
         calls.push_back({"save", gameId, leave, method, body, std::move(answer)});
     }
-    void UnlockChoice(int gameId, int chapterId, const std::string& body, ServerAnswer answer) override {
-        calls.push_back({"choice", gameId, chapterId, "PUT", body, std::move(answer)});
+    void UnlockChoice(int gameId, int chapterId, const std::string& body, ServerAnswer answer,
+                      NoAnswer noAnswer) override {
+        calls.push_back({"choice", gameId, chapterId, "PUT", body, std::move(answer), std::move(noAnswer)});
     }
-    void UnlockMedia(int gameId, int chapterId, const std::string& body, ServerAnswer answer) override {
-        calls.push_back({"media", gameId, chapterId, "PUT", body, std::move(answer)});
+    void UnlockMedia(int gameId, int chapterId, const std::string& body, ServerAnswer answer,
+                     NoAnswer noAnswer) override {
+        calls.push_back({"media", gameId, chapterId, "PUT", body, std::move(answer), std::move(noAnswer)});
     }
     void UnlockWear(int gameId, int chapterId, const std::string& body, ServerAnswer answer,
                     NoAnswer noAnswer) override {
@@ -224,6 +226,7 @@ protected:
         Services().dataFolder = folder.get();
         Services().haptics = &haptics;
         Services().popPlayerScreen = [this] { ++pops; };
+        Services().networkErrorNotice = [this] { ++networkNotices; };
         UI::Services().buttonSound = [this] { ++sounds; };
         ActionEvents::OnCurrencyAmountUpdated.Add([this] { ++currencyEvents; });
     }
@@ -278,6 +281,7 @@ protected:
     int sounds = 0;
     int ready = 0;
     int currencyEvents = 0;
+    int networkNotices = 0;
 };
 
 }  // namespace Orvanta::Story::Testing

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "ChatFixture.h"
 #include "content/Utils.h"
 
@@ -231,6 +233,66 @@ TEST_F(ChatBubblesTest, ItemCellsChargeLocallyAndDropPicturesArrivingAfterTheirC
     World::RunFrames(1);
     pictures.fetches[1].done(true);  // too late: dropped
     EXPECT_EQ(pictures.loaded.size(), 1u);
+}
+
+TEST_F(ChatBubblesTest, APaidOptionDirectionOrItemPressedTwiceIsOnePickAndOneCharge) {
+    ChoicesBubbleView* answers = MakeChoices(root);
+    SceneObject* directionsObject = Child(root, "Directions");
+    auto* directions = directionsObject->AddComponent<DirectionsBubbleView>();
+    SceneObject* right = Child(directionsObject, "Right");
+    right->AddComponent<Engine::Button>();
+    right->AddComponent<DirectionView>();
+    SceneObject* itemsObject = Child(root, "Inventory");
+    auto* items = itemsObject->AddComponent<InventoryBubbleView>();
+    items->inventoryContainer = Child(itemsObject, "Grid");
+    SceneObject* cell = Child(itemsObject, "Cell");
+    cell->AddComponent<Engine::Button>();
+    cell->AddComponent<InventoryView>();
+    items->inventoryTemplate = cell;
+
+    struct Case {
+        AbstractBubbleView* bubble;
+        BubbleType type;
+        ChoiceBubble option;
+        std::function<Engine::Button*()> button;
+        std::string pick;
+    };
+    const Case cases[] = {
+        {answers,
+         BubbleType::ChoicesNormal,
+         {"Gold", 2, 5, {}, {}},
+         [&] { return answers->Rows().at(0)->GetComponent<Engine::Button>(); },
+         "choice:2:5:Gold"},
+        {directions,
+         BubbleType::ChoicesDirections,
+         {{}, 3, 3, "right", {}},
+         [&] { return right->GetComponent<Engine::Button>(); },
+         "choice:3:3:"},
+        {items,
+         BubbleType::ChoicesInventory,
+         {{}, 7, 4, "key", {}},
+         [&] { return items->inventoryContainer->Child(0)->GetComponent<Engine::Button>(); },
+         "item:7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pick);
+        c.bubble->SetParentView(view);
+        c.bubble->Init();
+        StoryViewState state = State(c.type);
+        state.choices = std::vector<ChoiceBubble>{c.option};
+        Step({c.bubble}, state);
+        view->picks.clear();
+        account.hard = 10;
+        c.button()->Press();
+        c.button()->Press();  // the story is moving on with the first pick
+        EXPECT_THAT(view->picks, ElementsAre(c.pick));
+        EXPECT_EQ(account.hard, 10 - c.option.price);
+
+        Step({c.bubble}, state);  // the next step's bubble takes a pick again
+        World::RunFrames(1);
+        c.button()->Press();
+        EXPECT_EQ(view->picks.size(), 2U);
+    }
 }
 
 TEST_F(ChatBubblesTest, AvatarLayersOfAnEarlierShowAreReplacedByTheNewestInOrder) {

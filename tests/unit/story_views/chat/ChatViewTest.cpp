@@ -116,6 +116,36 @@ TEST_F(ChatViewTest, APaidOptionIsTakenOnceAndOnlyWhenTheBalanceCoversIt) {
     EXPECT_EQ(ParserText(), "Three");
 }
 
+TEST_F(ChatViewTest, APaidPickHoldsTheRowsUntilItEndsAndTheNextStepIsShown) {
+    UpToThePick();
+    account.hard = 10;
+    Pick(1);
+    Pick(0);  // the free row while the paid pick is with the server
+    ASSERT_EQ(server.Of("choice").size(), 1u);
+    EXPECT_EQ(account.hard, 5);
+    EXPECT_THAT(History(), ElementsAre("One", "Two"));
+
+    // No answer comes: the price is back, the player is told, and the rows take the pick again.
+    server.Of("choice")[0].noAnswer();
+    EXPECT_EQ(account.hard, 10);
+    EXPECT_EQ(networkNotices, 1);
+    Pick(1);
+    ASSERT_EQ(server.Of("choice").size(), 2u);
+    EXPECT_EQ(account.hard, 5);
+
+    // Accepted; presses in the same frame, on the rows of the step just left, are no second pick.
+    const std::vector<ChoiceView*> rows = choices->Rows();
+    server.Of("choice")[1].answer(R"({"payload": {"user": {"hard_currency": 5}}})", 200);
+    for (ChoiceView* row : rows) {
+        row->GetComponent<Engine::Button>()->Press();
+    }
+    EXPECT_EQ(server.Of("choice").size(), 2u);
+    EXPECT_EQ(account.hard, 5);
+    World::RunFrames(45);
+    EXPECT_THAT(History(), ElementsAre("One", "Two", "Paid"));
+    EXPECT_EQ(ParserText(), "Three");
+}
+
 TEST_F(ChatViewTest, APromptShowsItsLabelAndKeepsTheEarlierText) {
     input->SetParentView(view);
     input->Init();

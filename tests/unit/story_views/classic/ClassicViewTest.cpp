@@ -79,6 +79,50 @@ TEST_F(ClassicViewTest, OnlyStepsThatWaitForNothingElseTakeATap) {
     EXPECT_TRUE(view->isTapable);
 }
 
+TEST_F(ClassicViewTest, APaidPickPressedAgainWhileTheStageMovesOnIsNoSecondPick) {
+    Start(ClassicChapter(R"(
+    {"type": "me", "display": [{"text": "The harbour", "choice": 1, "type": "direction", "value": "left"},
+      {"text": "The hill", "choice": 2, "type": "direction", "value": "right",
+       "onclick": [{"action": "purchase", "params": {"value": 5}}]}]},
+    {"type": "me", "display": [{"text": "Key", "choice": 1, "type": "inventory", "value": "key",
+       "onclick": [{"action": "purchase", "params": {"value": 4}}]}, {"text": "Map", "choice": 2, "type": "inventory", "value": "map"}]},
+    {"type": "narrative", "display": [{"text": "After"}]})"));
+    Settle();
+    account.hard = 10;
+    ASSERT_EQ(Current().bubbleType, BubbleType::ChoicesDirections);
+    Engine::Button* right =
+        view->GetSceneObject().Find("Directions/Buttons/Right")->GetComponent<Engine::Button>();
+    right->Press();
+    ASSERT_EQ(server.Of("choice").size(), 1U);
+    EXPECT_EQ(account.hard, 5);
+
+    // The accepted answer moves the story on; the direction buttons are still up in that frame.
+    server.Of("choice")[0].answer(R"({"payload": {"user": {"hard_currency": 5}}})", 200);
+    ASSERT_EQ(Current().bubbleType, BubbleType::ChoicesInventory);
+    right->Press();
+    EXPECT_EQ(server.Of("choice").size(), 1U);
+    EXPECT_EQ(account.hard, 5);
+    Settle();
+
+    // A paid item moves the story on at once; its cell is still up in that frame.
+    InventoryBubbleView* items = Sub<InventoryBubbleView>();
+    Engine::Button* key = nullptr;
+    for (size_t i = 0; i < items->inventoryContainer->ChildCount() && key == nullptr; ++i) {
+        SceneObject* cell = items->inventoryContainer->Child(i);
+        if (cell->ActiveSelf() && !cell->IsPendingDestroy()) {
+            key = cell->GetComponent<Engine::Button>();
+        }
+    }
+    ASSERT_NE(key, nullptr);
+    account.hard = 20;
+    key->Press();
+    ASSERT_EQ(Current().bubbleText, "After");
+    key->Press();
+    EXPECT_EQ(account.hard, 16);
+    Settle();
+    EXPECT_EQ(Current().bubbleText, "After");
+}
+
 TEST_F(ClassicViewTest, TheLastStepStaysAndTheBackButtonClosesAnUnfinishedChapterWithLeave1) {
     Start(ClassicChapter(STEPS));
     Settle();
