@@ -1,6 +1,7 @@
 #include "engine/layout/LayoutLoader.h"
 
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -8,6 +9,7 @@
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "json/Json.h"
 
 namespace Orvanta::Engine {
 namespace {
@@ -334,10 +336,12 @@ private:
         }
         std::stringstream text;
         text << in.rdbuf();
-        LayoutJson document = LayoutJson::parse(text.str(), nullptr, false);
-        if (document.is_discarded()) {
-            throw LoadError{path.generic_string() + ": not valid JSON"};
+        std::string why;
+        std::optional<LayoutJson> parsed = Json::ParseOrdered(text.str(), &why);
+        if (!parsed) {
+            throw LoadError{path.generic_string() + ": not valid JSON (" + why + ")"};
         }
+        LayoutJson document = std::move(*parsed);
         if (document.is_object() && document.contains("root") && document["root"].is_object()) {
             document["root"] = Merge(document["root"], over);
         }
@@ -367,16 +371,6 @@ private:
     std::vector<PendingReference> references_;
 };
 
-std::string JsonErrorMessage(std::string_view json) {
-    try {
-        LayoutJson parsed = LayoutJson::parse(json);
-        (void)parsed;
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "not valid JSON";
-}
-
 }  // namespace
 
 void LayoutLoader::SetAssetsRoot(std::filesystem::path root) {
@@ -389,10 +383,13 @@ const std::filesystem::path& LayoutLoader::AssetsRoot() {
 LayoutLoadResult LayoutLoader::LoadText(std::string_view json, const std::filesystem::path& name,
                                         SceneObject* parent) {
     ComponentRegistry::RegisterEngineComponents();
-    LayoutJson document = LayoutJson::parse(json, nullptr, false);
-    if (document.is_discarded()) {
-        return {nullptr, name.generic_string() + ": not valid JSON (" + JsonErrorMessage(json) + ")"};
+    // The whole text must be one JSON document (nothing after it, no NUL byte), nested within bounds.
+    std::string why;
+    std::optional<LayoutJson> parsed = Json::ParseOrdered(json, &why);
+    if (!parsed) {
+        return {nullptr, name.generic_string() + ": not valid JSON (" + why + ")"};
     }
+    LayoutJson document = std::move(*parsed);
     std::set<std::filesystem::path> including{std::filesystem::weakly_canonical(name)};
     Builder builder(name, &including);
     try {

@@ -66,7 +66,7 @@ TEST_F(LayoutLoaderTest, BuildsTreesWithComponentsTemplatesAndReferences) {
 TEST_F(LayoutLoaderTest, BadLayoutsFailAtLoadNamingTheFileAndElement) {
     struct Case {
         const char* what;
-        const char* json;
+        std::string json;
         const char* message;
     };
     const Case cases[] = {
@@ -93,6 +93,10 @@ TEST_F(LayoutLoaderTest, BadLayoutsFailAtLoadNamingTheFileAndElement) {
          "bad.json: element 'A': unknown key \"child\""},
         {"no root", R"({"templates": {}})", "bad.json: no \"root\" element"},
         {"not JSON", R"({"root": )", "bad.json: not valid JSON"},
+        {"text after the layout", std::string(R"({"root": {"name": "A"}})") + '\0' + "{}",
+         "bad.json: not valid JSON"},
+        {"a second document", R"({"root": {"name": "A"}} {"root": {"name": "B"}})",
+         "bad.json: not valid JSON"},
         {"missing include", R"({"root": {"name": "A", "children": [{"name": "B", "layout": "none.json"}]}})",
          "bad.json: element 'A/B': cannot read layout"},
     };
