@@ -94,10 +94,14 @@ constexpr const char* UI_LAYOUTS[] = {"layouts/ui/message_box.json", "layouts/ui
                                       "layouts/ui/loading_panel.json", "layouts/ui/transition_blocker.json"};
 
 // The pages of the tab bar that are not built yet show a placeholder; the object names of their layouts.
+struct PageLayout {
+    const char* root;
+    const char* file;
+};
 constexpr const char* NEWS_PAGE = "News-Canvas";
 constexpr const char* SETTINGS_PAGE = "Settings-Canvas";
-constexpr const char* PAGE_LAYOUTS[] = {"layouts/screens/news_page.json",
-                                        "layouts/screens/settings_page.json"};
+constexpr PageLayout PAGE_LAYOUTS[] = {{NEWS_PAGE, "layouts/screens/news_page.json"},
+                                       {SETTINGS_PAGE, "layouts/screens/settings_page.json"}};
 // The application's background layer under every page (hidden while a chapter is on screen).
 constexpr const char* BACKGROUND_LAYER = "Main/Canvas";
 
@@ -611,9 +615,8 @@ bool GameWiring::LoadScreens(std::string& error) {
         load("layouts/screens/book_display.json", nullptr) == nullptr) {
         return false;
     }
-    for (const char* file : PAGE_LAYOUTS) {
-        const std::string name = std::string(file) == PAGE_LAYOUTS[0] ? NEWS_PAGE : SETTINGS_PAGE;
-        if (Engine::World::Find(name) == nullptr && load(file, nullptr) == nullptr) {
+    for (const PageLayout& layout : PAGE_LAYOUTS) {
+        if (Engine::World::Find(layout.root) == nullptr && load(layout.file, nullptr) == nullptr) {
             return false;
         }
     }

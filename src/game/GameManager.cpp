@@ -1,5 +1,6 @@
 #include "game/GameManager.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -48,6 +49,7 @@ void ShowNetworkErrorNotice() {
 struct MainThreadQueue {
     std::mutex mutex;
     std::deque<std::function<void()>> actions;
+    std::atomic<size_t> size{0};  // read without the lock: most frames have nothing to run
 };
 
 MainThreadQueue& Queue() {
@@ -117,25 +119,25 @@ void GameManager::ExecuteOnMainThread(std::function<void()> action) {
     MainThreadQueue& queue = Queue();
     std::lock_guard lock(queue.mutex);
     queue.actions.push_back(std::move(action));
+    queue.size = queue.actions.size();
 }
 
 size_t GameManager::PendingMainThreadActions() {
-    MainThreadQueue& queue = Queue();
-    std::lock_guard lock(queue.mutex);
-    return queue.actions.size();
+    return Queue().size;
 }
 
 void GameManager::DrainMainThreadQueue() {
-    for (;;) {
+    MainThreadQueue& queue = Queue();
+    while (queue.size > 0) {
         std::function<void()> action;
         {
-            MainThreadQueue& queue = Queue();
             std::lock_guard lock(queue.mutex);
             if (queue.actions.empty()) {
                 return;
             }
             action = std::move(queue.actions.front());
             queue.actions.pop_front();
+            queue.size = queue.actions.size();
         }
         action();  // a failure propagates out of this frame's drain; the rest waits for the next one
     }

@@ -39,6 +39,31 @@ J* Find(J& object, std::string_view key) {
     return it == object.end() ? nullptr : &*it;
 }
 
+// Number text without its surrounding blanks (spaces, tabs) and without a leading '+'.
+inline std::string_view TrimNumberText(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+// The whole text as a decimal integer (surrounding blanks and a sign allowed), or nullopt.
+inline std::optional<int64_t> ParseWholeNumber(std::string_view text) {
+    text = TrimNumberText(text);
+    int64_t out = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 // An integer from a number (fractions truncated toward zero) or from text holding a number.
 template <JsonValue J>
 std::optional<int64_t> AsInt64(const J& v) {
@@ -60,21 +85,10 @@ std::optional<int64_t> AsInt64(const J& v) {
     }
     if (v.is_string()) {
         const auto& s = v.template get_ref<const std::string&>();
-        std::string_view text(s);
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-            text.remove_prefix(1);
+        if (std::optional<int64_t> whole = ParseWholeNumber(s)) {
+            return whole;
         }
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-            text.remove_suffix(1);
-        }
-        if (!text.empty() && text.front() == '+') {
-            text.remove_prefix(1);
-        }
-        int64_t out = 0;
-        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-        if (ec == std::errc() && ptr == text.data() + text.size() && !text.empty()) {
-            return out;
-        }
+        const std::string_view text = TrimNumberText(s);
         double d = 0;
         auto [dptr, dec] = std::from_chars(text.data(), text.data() + text.size(), d);
         if (dec == std::errc() && dptr == text.data() + text.size() && !text.empty() && std::isfinite(d) &&

@@ -1,10 +1,12 @@
 #include "services/analytics/AnalyticsManager.h"
 
-#include <charconv>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "app/Config.h"
 #include "engine/Singleton.h"
+#include "json/Json.h"
 #include "json/Log.h"
 
 namespace Orvanta::Services {
@@ -12,21 +14,10 @@ namespace {
 
 // The whole text as a decimal integer (surrounding blanks and a sign allowed), else 0.
 int ReadDecimal(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-        return 0;
-    }
-    return value;
+    const std::optional<int64_t> value = Json::ParseWholeNumber(text);
+    return value && *value >= std::numeric_limits<int>::min() && *value <= std::numeric_limits<int>::max()
+               ? static_cast<int>(*value)
+               : 0;
 }
 
 }  // namespace
