@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "engine/World.h"
@@ -29,6 +30,20 @@ std::string Trim(const std::string& s) {
 }
 
 // A quoted argument may hold leading or trailing spaces: type "  hello ".
+std::optional<Key> KeyNamed(const std::string& name) {
+    if (name.size() == 1 && name[0] >= '1' && name[0] <= '9') {
+        return static_cast<Key>(static_cast<int>(Key::Digit1) + (name[0] - '1'));
+    }
+    static const std::pair<const char*, Key> named[] = {
+        {"space", Key::Space}, {"enter", Key::Enter}, {"right", Key::Right}, {"left", Key::Left}};
+    for (const auto& [text, key] : named) {
+        if (name == text) {
+            return key;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string Unquote(const std::string& s) {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
         return s.substr(1, s.size() - 2);
@@ -247,15 +262,24 @@ bool ParseAutomation(const std::string& text, const std::string& file, Automatio
             if (!ParseNumber(c.argument, c.number) || c.number < 0) {
                 return fail("wait expects seconds (a number of at least 0), got \"" + c.argument + "\"");
             }
-        } else if (c.name == "tap-at") {
+        } else if (c.name == "tap-at" || c.name == "wheel") {
             std::istringstream xy(c.argument);
             double x = 0, y = 0;
             std::string rest;
-            if (!(xy >> x >> y) || (xy >> rest)) {
-                return fail("tap-at expects X Y in reference units, got \"" + c.argument + "\"");
+            const bool wheel = c.name == "wheel";
+            if (!(xy >> x >> y) || (wheel && !(xy >> c.number)) || (xy >> rest)) {
+                return fail(c.name + (wheel ? " expects X Y NOTCHES" : " expects X Y") +
+                            " in reference units, got \"" + c.argument + "\"");
             }
             c.x = static_cast<float>(x);
             c.y = static_cast<float>(y);
+        } else if (c.name == "key") {
+            const std::optional<Key> key = KeyNamed(c.argument);
+            if (!key) {
+                return fail("key expects space, enter, right, left or a digit 1-9, got \"" + c.argument +
+                            "\"");
+            }
+            c.key = static_cast<int>(*key);
         } else if (c.name == "tap" || c.name == "expect-element" || c.name == "screenshot" ||
                    c.name == "expect-text" || c.name == "type" || c.name == "wait-for" ||
                    c.name == "wait-for-text") {
@@ -320,6 +344,17 @@ int RunAutomation(const AutomationScript& script, const AutomationHooks& hooks, 
             Frame();
         } else if (c.name == "back") {
             EventSystem::QueueBack();
+            Frame();
+        } else if (c.name == "key") {
+            EventSystem::QueueKey(static_cast<Key>(c.key));
+            Frame();
+        } else if (c.name == "wheel") {
+            LayoutRebuilder::Rebuild();
+            float scale = Canvas::ScaleFactorFor(Screen::Width(), Screen::Height());
+            if (!EventSystem::Scroll({c.x * scale, c.y * scale},
+                                     static_cast<float>(c.number) * EventSystem::WHEEL_NOTCH)) {
+                return fail("nothing scrolls at that point");
+            }
             Frame();
         } else if (c.name == "expect-text") {
             LayoutRebuilder::Rebuild();

@@ -9,6 +9,9 @@
 //   tap-at X Y            tap a point in reference units (1080×1920, from the top left)
 //   type TEXT             type TEXT into the focused input field
 //   back                  press the back key
+//   key NAME              press a key: space, enter, right, left, 1 ... 9 (as a keyboard would, so it goes
+//                         to the focused field or, without one, to the screen on top)
+//   wheel X Y NOTCHES     turn the mouse wheel at a point in reference units (positive: towards the top)
 //   expect-text TEXT      some visible text contains TEXT
 //   expect-element PATH   the element exists and is active
 //   wait-for PATH         let frames pass until the element exists and is active (at most 60 s of game
@@ -44,8 +47,9 @@ struct AutomationCommand {
     std::string name;
     std::string argument;  // the rest of the line (trimmed)
     double number = 0;     // wait
-    float x = 0;           // tap-at
+    float x = 0;           // tap-at, wheel
     float y = 0;
+    int key = 0;  // key: the engine's key code
 };
 
 struct AutomationScript {

@@ -231,6 +231,11 @@ void BackStackManager::ReplaceAllScenes(Screen* newScene, const Params& customIn
 // ---------------------------------------------------------------------------------------------------------
 // Modals
 
+bool BackStackManager::TakesInput(const Screen* screen) const {
+    return screen != nullptr && PeekScene() == screen && !HasModalOpen() && !IsUIBlocked() &&
+           !MessageBoxScreen::TakesBackKey();
+}
+
 bool BackStackManager::HasModalOpen() const {
     Screen* top = PeekScene();
     return top && !top->arrModalScreens.empty();

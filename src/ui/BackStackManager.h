@@ -60,6 +60,10 @@ public:
     void PopAllModals();
     bool HasModalOpen() const;
 
+    // Whether `screen` is the one the player acts on: the top scene, with no modal, message box or
+    // transition over it. Keyboard shortcuts go only to that screen.
+    bool TakesInput(const Screen* screen) const;
+
     // --- blocker and drawing order ---
     void SetBlockUI(bool value);
     bool IsUIBlocked() const;

@@ -796,9 +796,20 @@ struct SdlBackend::Impl {
             case SDLK_KP_ENTER:
                 key = Key::Enter;
                 return true;
+            case SDLK_SPACE:
+                key = Key::Space;
+                return true;
             default:
-                return false;
+                break;
         }
+        // The number row and the keypad's digits.
+        for (int digit = 1; digit <= 9; ++digit) {
+            if (code == SDLK_0 + digit || code == SDLK_KP_1 + digit - 1) {
+                key = static_cast<Key>(static_cast<int>(Key::Digit1) + digit - 1);
+                return true;
+            }
+        }
+        return false;
     }
 
     bool Pump() {
@@ -878,18 +889,14 @@ struct SdlBackend::Impl {
                     int mx = 0, my = 0;
                     SDL_GetMouseState(&mx, &my);
                     fresh();
-                    if (Graphic* g =
-                            EventSystem::Raycast(ToScreen(static_cast<float>(mx), static_cast<float>(my)))) {
-                        if (auto* scroll = g->GetSceneObject().GetComponentInParent<ScrollRect>()) {
-                            scroll->Scroll(static_cast<float>(e.wheel.y) * 120);
-                        }
-                    }
+                    EventSystem::Scroll(ToScreen(static_cast<float>(mx), static_cast<float>(my)),
+                                        static_cast<float>(e.wheel.y) * EventSystem::WHEEL_NOTCH);
                     break;
                 }
                 case SDL_KEYDOWN: {
                     Key key;
                     if (KeyOf(e.key.keysym.sym, key)) {
-                        EventSystem::KeyDown(key);
+                        EventSystem::KeyDown(key, e.key.repeat != 0);
                     }
                     break;
                 }

@@ -2,6 +2,7 @@
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/ScrollRect.h"
 
 namespace Orvanta::Engine {
 namespace {
@@ -16,6 +17,8 @@ struct State {
     Handle<Component> selected;
     bool back = false;
     bool queuedBack = false;
+    std::vector<Key> keys;
+    std::vector<Key> queuedKeys;
     std::function<void(bool)> textInput;
 };
 State state_;
@@ -40,6 +43,29 @@ Component* FindHandler(SceneObject* object, bool drag) {
 PointerHandler* AsHandler(const Handle<Component>& h) {
     Component* c = h.Get();
     return c && c->IsAlive() ? dynamic_cast<PointerHandler*>(c) : nullptr;
+}
+
+// The innermost active scroll area under the pointer among `object`'s descendants: a touch area that holds
+// a list (a story view around its history) lets the list be dragged and wheeled where it has no graphic.
+ScrollRect* ScrollAreaInside(SceneObject& object, Vec2 pixel) {
+    const Vec2 p = Canvas::ScreenToCanvas(pixel);
+    ScrollRect* found = nullptr;
+    size_t foundDepth = 0;
+    for (ScrollRect* candidate : object.GetComponentsInChildren<ScrollRect>()) {
+        auto* rect = candidate->GetSceneObject().GetComponent<RectTransform>();
+        if (rect == nullptr || !candidate->IsActiveAndEnabled() || !rect->CanvasRect().Contains(p)) {
+            continue;
+        }
+        size_t depth = 0;
+        for (const SceneObject* o = &candidate->GetSceneObject(); o != nullptr; o = o->Parent()) {
+            ++depth;
+        }
+        if (depth > foundDepth) {
+            found = candidate;
+            foundDepth = depth;
+        }
+    }
+    return found;
 }
 
 PointerEvent MakeEvent(Vec2 pixel, SceneObject* hit) {
@@ -82,6 +108,9 @@ void EventSystem::PointerDown(Vec2 pixel) {
     state_.lastPosition = Canvas::ScreenToCanvas(pixel);
     state_.press = FindHandler(object, false);
     state_.drag = FindHandler(object, true);
+    if (object != nullptr && state_.drag.Get() == nullptr) {
+        state_.drag = ScrollAreaInside(*object, pixel);
+    }
     if (object && !CanvasGroup::Interactable(*object)) {
         state_.press.Reset();
     }
@@ -182,14 +211,45 @@ void EventSystem::TextInput(std::string_view utf8) {
     }
 }
 
-void EventSystem::KeyDown(Key key) {
+int DigitOf(Key key) {
+    const int digit = static_cast<int>(key) - static_cast<int>(Key::Digit1) + 1;
+    return digit >= 1 && digit <= 9 ? digit : 0;
+}
+
+void EventSystem::KeyDown(Key key, bool repeat) {
     if (key == Key::Back) {
-        state_.back = true;
+        state_.back = state_.back || !repeat;
         return;
     }
     if (auto* k = dynamic_cast<KeyboardTarget*>(Selected())) {
         k->OnKey(key);
+    } else if (!repeat) {
+        state_.keys.push_back(key);
     }
+}
+
+const std::vector<Key>& EventSystem::KeysPressed() {
+    return state_.keys;
+}
+
+void EventSystem::QueueKey(Key key) {
+    state_.queuedKeys.push_back(key);
+}
+
+bool EventSystem::Scroll(Vec2 pixel, float amount) {
+    Graphic* hit = Raycast(pixel);
+    if (hit == nullptr || !CanvasGroup::Interactable(hit->GetSceneObject())) {
+        return false;
+    }
+    ScrollRect* scroll = hit->GetSceneObject().GetComponentInParent<ScrollRect>();
+    if (scroll == nullptr) {
+        scroll = ScrollAreaInside(hit->GetSceneObject(), pixel);
+    }
+    if (scroll == nullptr) {
+        return false;
+    }
+    scroll->Scroll(amount);
+    return true;
 }
 
 bool EventSystem::IsPointerDown() {
@@ -201,6 +261,8 @@ bool EventSystem::BackPressed() {
 void EventSystem::BeginFrame() {
     state_.back = state_.queuedBack;
     state_.queuedBack = false;
+    state_.keys = std::move(state_.queuedKeys);
+    state_.queuedKeys.clear();
 }
 void EventSystem::QueueBack() {
     state_.queuedBack = true;

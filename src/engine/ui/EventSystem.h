@@ -11,7 +11,9 @@
 // DRAG_THRESHOLD pixels, the nearest drag handler gets begin/drag/end and no click happens.
 // Keyboard focus: clicking an input field selects it; clicking anything else clears the selection. Text
 // input and editing keys go to the selected field. The back key (Escape, Android back) is a flag for the
-// frame in which it was pressed.
+// frame in which it was pressed. Other keys pressed while no field is selected are the frame's shortcut
+// keys (a key held down repeats only inside a field).
+// Wheel: scrolls the scroll area under the pointer (see Scroll).
 
 #include <functional>
 #include <string>
@@ -47,7 +49,29 @@ public:
     virtual void OnEndDrag(const PointerEvent&) {}
 };
 
-enum class Key { Backspace, Delete, Left, Right, Home, End, Enter, Back };
+enum class Key {
+    Backspace,
+    Delete,
+    Left,
+    Right,
+    Home,
+    End,
+    Enter,
+    Back,
+    Space,
+    Digit1,
+    Digit2,
+    Digit3,
+    Digit4,
+    Digit5,
+    Digit6,
+    Digit7,
+    Digit8,
+    Digit9
+};
+
+// 1-9 for the digit keys, 0 for any other key.
+int DigitOf(Key key);
 
 // Implemented by components that take keyboard focus (input fields).
 class KeyboardTarget {
@@ -62,6 +86,7 @@ public:
 class EventSystem {
 public:
     static constexpr float DRAG_THRESHOLD = 10;  // pixels
+    static constexpr float WHEEL_NOTCH = 120;    // canvas units a wheel notch scrolls
 
     // The topmost raycast-target graphic at a window pixel, or nullptr.
     static Graphic* Raycast(Vec2 pixel);
@@ -73,14 +98,26 @@ public:
     static void Tap(Vec2 pixel);
     static bool IsPointerDown();
 
+    // The mouse wheel at a window pixel; `amount` in canvas units, positive moves the content down (shows
+    // what is above). The scroll area is the one holding the topmost graphic under the pointer, or else the
+    // innermost one under the pointer inside that graphic's object (a full-screen touch area around a list).
+    // Whether something scrolled.
+    static bool Scroll(Vec2 pixel, float amount);
+
     static void TextInput(std::string_view utf8);
-    static void KeyDown(Key key);
+    // `repeat`: the key is held down (the platform repeats it).
+    static void KeyDown(Key key, bool repeat = false);
 
     // The frame's back key: set by KeyDown(Key::Back), cleared by BeginFrame (the input phase).
     static bool BackPressed();
     static void BeginFrame();
     // A back key for the next frame (scripts and tests that act between frames).
     static void QueueBack();
+    // The frame's shortcut keys, in the order pressed (set by KeyDown while no field is selected, cleared by
+    // BeginFrame).
+    static const std::vector<Key>& KeysPressed();
+    // A key for the next frame, as KeyDown would take it then.
+    static void QueueKey(Key key);
 
     static Component* Selected();
     static void Select(Component* target);  // a component that is also a KeyboardTarget, or nullptr

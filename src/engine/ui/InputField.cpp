@@ -111,7 +111,8 @@ void InputField::OnKey(Key key) {
         case Key::Enter:
             DeactivateInputField();
             break;
-        case Key::Back:
+        default:
+            // Space and the digits come as text; the back key is the screen's.
             break;
     }
 }

@@ -41,6 +41,34 @@ void SetText(Engine::Text* text, const std::string& value) {
     }
 }
 
+// The rows or cells made for the step on show (those being removed aside), in order.
+template <class Cell>
+std::vector<Cell*> CellsIn(Engine::SceneObject* container) {
+    std::vector<Cell*> cells;
+    if (container != nullptr) {
+        for (size_t i = 0; i < container->ChildCount(); ++i) {
+            Engine::SceneObject* child = container->Child(i);
+            if (!child->IsPendingDestroy()) {
+                if (Cell* cell = child->GetComponent<Cell>()) {
+                    cells.push_back(cell);
+                }
+            }
+        }
+    }
+    return cells;
+}
+
+template <class Cell>
+std::vector<Engine::Button*> ButtonsOf(const std::vector<Cell*>& cells) {
+    std::vector<Engine::Button*> buttons;
+    for (Cell* cell : cells) {
+        if (cell->GetSceneObject().ActiveInHierarchy()) {
+            buttons.push_back(ButtonOf(*cell));
+        }
+    }
+    return buttons;
+}
+
 }  // namespace
 
 // --- shared ---
@@ -55,6 +83,18 @@ Engine::Task<void> PickBubbleView::Hide(const StoryViewState& state) {
         Bubble::HideNow(*this);
     }
     co_return;
+}
+
+bool PickBubbleView::PickNumbered(int number) {
+    if (number < 1 || !GetSceneObject().ActiveInHierarchy()) {
+        return false;
+    }
+    const std::vector<Engine::Button*> buttons = OptionButtons();
+    if (static_cast<size_t>(number) > buttons.size()) {
+        return false;
+    }
+    buttons[static_cast<size_t>(number) - 1]->Press();
+    return true;
 }
 
 bool PickBubbleView::TakePick(int cost) {
@@ -142,18 +182,11 @@ void ChoicesBubbleView::OnChoiceSelectClickEvent(int64_t choice, int cost, const
 }
 
 std::vector<ChoiceView*> ChoicesBubbleView::Rows() const {
-    std::vector<ChoiceView*> rows;
-    if (Engine::SceneObject* container = choiceContainer.Get()) {
-        for (size_t i = 0; i < container->ChildCount(); ++i) {
-            Engine::SceneObject* child = container->Child(i);
-            if (!child->IsPendingDestroy()) {
-                if (ChoiceView* row = child->GetComponent<ChoiceView>()) {
-                    rows.push_back(row);
-                }
-            }
-        }
-    }
-    return rows;
+    return CellsIn<ChoiceView>(choiceContainer.Get());
+}
+
+std::vector<Engine::Button*> ChoicesBubbleView::OptionButtons() const {
+    return ButtonsOf(Rows());
 }
 
 // --- directions ---
@@ -221,6 +254,16 @@ Engine::Task<void> DirectionsBubbleView::Show(const StoryViewState& state) {
     co_await Bubble::ShowWithFade(*this);
 }
 
+std::vector<Engine::Button*> DirectionsBubbleView::OptionButtons() const {
+    std::vector<DirectionView*> shown;
+    for (const Engine::Handle<DirectionView>& button : directions) {
+        if (DirectionView* direction = button.Get(); direction != nullptr && direction->direction) {
+            shown.push_back(direction);
+        }
+    }
+    return ButtonsOf(shown);
+}
+
 void DirectionsBubbleView::OnDirectionClickEvent(int64_t choice, int cost) {
     if (!TakePick(cost)) {
         return;
@@ -282,6 +325,10 @@ Engine::Task<void> InventoryBubbleView::Show(const StoryViewState& state) {
         });
     }
     co_await Bubble::ShowWithFade(*this);
+}
+
+std::vector<Engine::Button*> InventoryBubbleView::OptionButtons() const {
+    return ButtonsOf(CellsIn<InventoryView>(inventoryContainer.Get()));
 }
 
 void InventoryBubbleView::OnInventorySelectClickEvent(int64_t choice, int cost) {

@@ -30,12 +30,15 @@ using ChoiceBubble = StoryViewState::ChoiceBubble;
 class PickBubbleView : public AvatarBubbleView {
 public:
     Engine::Task<void> Hide(const StoryViewState& state) override;
+    bool PickNumbered(int number) override;
 
 protected:
     PickBubbleView() = default;
     PickBubbleView(const PickBubbleView&) = default;
 
     void InitBubble();
+    // The buttons of the options on show, in the order they are numbered.
+    virtual std::vector<Engine::Button*> OptionButtons() const = 0;
     // Takes the price off the local balance; false (and nothing changed) when the pick must not be made.
     bool TakePick(int cost);
     void OpenForPicks() { pickedAt_.reset(); }
@@ -80,6 +83,9 @@ public:
     Engine::Task<void> Show(const StoryViewState& state) override;
     void OnChoiceSelectClickEvent(int64_t choice, int cost, const std::string& text);
     std::vector<ChoiceView*> Rows() const;
+
+protected:
+    std::vector<Engine::Button*> OptionButtons() const override;
 };
 
 class DirectionView : public Engine::Cloneable<DirectionView> {
@@ -116,6 +122,9 @@ public:
     void Init() override;
     Engine::Task<void> Show(const StoryViewState& state) override;
     void OnDirectionClickEvent(int64_t choice, int cost);
+
+protected:
+    std::vector<Engine::Button*> OptionButtons() const override;
 };
 
 class InventoryView : public Engine::Cloneable<InventoryView> {
@@ -152,6 +161,9 @@ public:
     void Init() override;
     Engine::Task<void> Show(const StoryViewState& state) override;
     void OnInventorySelectClickEvent(int64_t choice, int cost);
+
+protected:
+    std::vector<Engine::Button*> OptionButtons() const override;
 };
 
 }  // namespace Orvanta::Story

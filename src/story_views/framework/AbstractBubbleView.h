@@ -27,6 +27,10 @@ public:
     virtual StoryViewState::BubbleType BubbleType() const { return bubbleType; }
     virtual void SetBubbleType(StoryViewState::BubbleType value) { bubbleType = value; }
 
+    // Picks the option numbered `number` (1 first, in the order shown) as a tap on it would; false when
+    // the bubble is not up or has no such option. Bubbles without options have none.
+    virtual bool PickNumbered(int /*number*/) { return false; }
+
 protected:
     AbstractBubbleView() = default;
     AbstractBubbleView(const AbstractBubbleView&) = default;

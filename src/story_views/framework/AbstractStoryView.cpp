@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "story_views/effects/TextTypewriterEffect.h"
+#include "story_views/framework/AbstractBubbleView.h"
 #include "story_views/player/StoryPlayer.h"
 
 namespace Orvanta::Story {
@@ -16,6 +17,22 @@ void AbstractStoryView::SetStoryPlayer(StoryPlayer* player) {
 
 void AbstractStoryView::SetCurrentTypeWriter(TextTypewriterEffect* typewriter) {
     currentTypeWriter = typewriter;
+}
+
+void AbstractStoryView::OnShortcutKey(Engine::Key key) {
+    if (key == Engine::Key::Space || key == Engine::Key::Enter || key == Engine::Key::Right) {
+        OnPointerClick(Engine::PointerEvent{});
+        return;
+    }
+    const int number = Engine::DigitOf(key);
+    if (number == 0) {
+        return;
+    }
+    for (AbstractBubbleView* bubble : GetSceneObject().GetComponentsInChildren<AbstractBubbleView>()) {
+        if (bubble->PickNumbered(number)) {
+            return;
+        }
+    }
 }
 
 void AbstractStoryView::OnPointerClick(const Engine::PointerEvent& /*eventData*/) {

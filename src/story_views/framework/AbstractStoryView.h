@@ -47,6 +47,10 @@ public:
 
     bool HandlesClick() const override { return true; }
     void OnPointerClick(const Engine::PointerEvent& eventData) override;
+    // A shortcut key while this view shows the chapter: Space, Enter and the right arrow do what a tap
+    // does (finish the line being typed, else move on); 1-9 pick the numbered option of the sheet that is
+    // up. Other keys do nothing.
+    void OnShortcutKey(Engine::Key key);
 
     virtual StoryMode Mode() const = 0;
     virtual void SetMode(StoryMode /*value*/) {}

@@ -5,8 +5,12 @@
 
 namespace Orvanta::Story {
 
+// Awake runs when the menu first becomes active, which may be the Show that opens it (the story screen is
+// loaded hidden): only a menu nobody asked for hides itself.
 void PopupMenuView::Awake() {
-    GetSceneObject().SetActive(false);
+    if (!showRequested_) {
+        GetSceneObject().SetActive(false);
+    }
 }
 
 void PopupMenuView::OnEnable() {
@@ -38,10 +42,12 @@ void PopupMenuView::BindButtons() {
 }
 
 void PopupMenuView::Show() {
+    showRequested_ = true;
     GetSceneObject().SetActive(true);
 }
 
 void PopupMenuView::Hide() {
+    showRequested_ = false;
     GetSceneObject().SetActive(false);
 }
 

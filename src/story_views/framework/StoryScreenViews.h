@@ -37,6 +37,7 @@ protected:
 private:
     void BindButtons();
     bool bound_ = false;
+    bool showRequested_ = false;
 };
 
 class RushModeView : public Engine::Cloneable<RushModeView> {

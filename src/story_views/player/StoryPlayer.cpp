@@ -10,6 +10,7 @@
 #include "story_views/StoryConfig.h"
 #include "story_views/StoryServices.h"
 #include "story_views/framework/AbstractStoryView.h"
+#include "story_views/framework/StoryScreenViews.h"
 #include "ui/BackStackManager.h"
 
 namespace Orvanta::Story {
@@ -655,6 +656,27 @@ void StoryPlayer::SetupTapContinue() {
         .AppendInterval(0.5)
         .Append(Engine::Tween::To<float>(this, getter, setter, 0.0f, 1.5))
         .SetLoops(-1, Engine::LoopType::Restart);
+}
+
+void StoryPlayer::Update() {
+    const std::vector<Engine::Key>& keys = Engine::EventSystem::KeysPressed();
+    AbstractStoryView* view = currentStoryView.Get();
+    if (keys.empty() || !chapterOpen_ || view == nullptr || !view->IsActiveAndEnabled()) {
+        return;
+    }
+    // Not while a pop-up, a transition or the in-story menu is over the chapter: a tap would land there.
+    if (const UI::BackStackManager* stack = UI::BackStackManager::Existing();
+        stack != nullptr && !stack->TakesInput(this)) {
+        return;
+    }
+    const Engine::Image* cover = blackTransition.Get();
+    if ((cover != nullptr && cover->GetSceneObject().ActiveInHierarchy()) ||
+        !GetSceneObject().GetComponentsInChildren<PopupMenuView>().empty()) {
+        return;
+    }
+    for (const Engine::Key key : keys) {
+        view->OnShortcutKey(key);
+    }
 }
 
 void StoryPlayer::StopTapContinue() {

@@ -130,6 +130,8 @@ public:
 
 protected:
     void Awake() override;
+    // Hands the frame's shortcut keys to the story view while the chapter is what the player sees.
+    void Update() override;
     void OnApplicationPause(bool paused) override;
 
 private:

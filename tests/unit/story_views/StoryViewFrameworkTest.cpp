@@ -25,6 +25,19 @@ protected:
         sub->journal = &journal;
         return sub;
     }
+    // A line typing one character a frame as the view's current line, the tap gate open, the player set.
+    TextTypewriterEffect* TypingLine() {
+        SceneObject* line = view->GetSceneObject().CreateChild("Line");
+        line->AddComponent<Engine::RectTransform>();
+        line->AddComponent<Engine::Text>();
+        auto* typewriter = line->AddComponent<TextTypewriterEffect>();
+        typewriter->speed = 1;
+        view->SetCurrentTypeWriter(typewriter);
+        view->isTapable = true;
+        MakePlayer();
+        view->SetStoryPlayer(player);
+        return typewriter;
+    }
     TestStoryView* view = nullptr;
     std::vector<std::string> journal;
 };
@@ -97,15 +110,8 @@ TEST_F(ViewFrameworkTest, NewerUpdateSupersedesOneStillRunning) {
 }
 
 TEST_F(ViewFrameworkTest, TapDuringTypingCompletesTheLineOnly) {
-    SceneObject* line = view->GetSceneObject().CreateChild("Line");
-    line->AddComponent<Engine::RectTransform>();
-    auto* text = line->AddComponent<Engine::Text>();
-    auto* typewriter = line->AddComponent<TextTypewriterEffect>();
-    typewriter->speed = 1;
-    view->SetCurrentTypeWriter(typewriter);
-    view->isTapable = true;
-    MakePlayer();
-    view->SetStoryPlayer(player);
+    TextTypewriterEffect* typewriter = TypingLine();
+    const Engine::Text* text = typewriter->GetComponent<Engine::Text>();
     player->Init(*Json::Parse<Json::Ordered>(
                      R"({"scenario": {"sequences": [{"plans": [{"dialogs": [
                        {"type": "narrative", "display": [{"text": "a"}]},
@@ -125,6 +131,27 @@ TEST_F(ViewFrameworkTest, TapDuringTypingCompletesTheLineOnly) {
     view->isTapable = false;  // a step that waits for a pick
     view->OnPointerClick({});
     EXPECT_EQ(view->taps, 1);
+}
+
+TEST_F(ViewFrameworkTest, SpaceEnterAndTheRightArrowDoWhatATapDoesOtherKeysNothing) {
+    TextTypewriterEffect* typewriter = TypingLine();
+    for (Engine::Key key : {Engine::Key::Space, Engine::Key::Enter, Engine::Key::Right}) {
+        const int taps = view->taps;
+        typewriter->TypeText("Hello there");
+        World::RunFrames(3);
+        ASSERT_TRUE(typewriter->IsTyping());
+        view->OnShortcutKey(key);
+        EXPECT_FALSE(typewriter->IsTyping()) << static_cast<int>(key) << ": the line is finished first";
+        EXPECT_EQ(view->taps, taps);
+        view->OnShortcutKey(key);
+        EXPECT_EQ(view->taps, taps + 1) << static_cast<int>(key);
+    }
+    const int taps = view->taps;
+    for (Engine::Key key :
+         {Engine::Key::Left, Engine::Key::Home, Engine::Key::Digit1, Engine::Key::Backspace}) {
+        view->OnShortcutKey(key);
+    }
+    EXPECT_EQ(view->taps, taps) << "no sheet is up: a digit picks nothing";
 }
 
 TEST_F(ViewFrameworkTest, MenuExitClosesTheChapterAsTheBackButtonDoes) {

@@ -284,6 +284,33 @@ TEST_F(BackStackTest, BackInTheStoryPlayerRunsItsCloseRoutine) {
     EXPECT_EQ(stack->PeekScene(), story);  // the story pops itself when it is done
 }
 
+TEST_F(BackStackTest, OnlyTheTopSceneWithNothingOverItTakesInput) {
+    MessageBoxScreen* box = MakeMessageBox();
+    TestScreen* home = MakeScreen("Home");
+    TestScreen* story = MakeScreen("Story");
+    TestScreen* popup = MakeScreen("Popup");
+    EXPECT_FALSE(stack->TakesInput(home));  // not on the stack
+    stack->PushScene(home, true);
+    stack->PushScene(story, true);
+    World::RunFrames(1);
+    EXPECT_TRUE(stack->TakesInput(story));
+    EXPECT_FALSE(stack->TakesInput(home));
+    EXPECT_FALSE(stack->TakesInput(nullptr));
+
+    stack->PushModal(popup);
+    EXPECT_FALSE(stack->TakesInput(story));
+    stack->PopModal();
+    World::RunFor(ANIM);
+    EXPECT_TRUE(stack->TakesInput(story));
+
+    stack->SetBlockUI(true);  // a transition
+    EXPECT_FALSE(stack->TakesInput(story));
+    stack->SetBlockUI(false);
+    MessageBoxScreen::ShowDialogOK("Title", "Message");
+    ASSERT_TRUE(box->PopupState());
+    EXPECT_FALSE(stack->TakesInput(story));
+}
+
 TEST_F(BackStackTest, ABackKeyOverAnEmptyStackDoesNothing) {
     PressBack();
     stack->PopScene();

@@ -3,6 +3,8 @@
 #include "UiFixture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/ScrollRect.h"
 
 namespace Orvanta::Engine::Testing {
 namespace {
@@ -109,6 +111,95 @@ TEST_F(EventSystemTest, BackKeyIsAFlagForOneFrame) {
     EXPECT_TRUE(EventSystem::BackPressed());
     EventSystem::BeginFrame();
     EXPECT_FALSE(EventSystem::BackPressed());
+}
+
+// A field that records its keys.
+class KeyLog : public Cloneable<KeyLog>, public KeyboardTarget {
+public:
+    std::vector<Key> keys;
+    void OnKey(Key key) override { keys.push_back(key); }
+};
+
+TEST_F(EventSystemTest, KeysGoToTheSelectedFieldElseTheyAreTheFramesShortcutsPressedOnce) {
+    EventSystem::BeginFrame();
+    EventSystem::KeyDown(Key::Space);
+    EventSystem::KeyDown(Key::Digit3);
+    EventSystem::KeyDown(Key::Space, true);  // held down: no second press
+    EXPECT_EQ(EventSystem::KeysPressed(), (std::vector<Key>{Key::Space, Key::Digit3}));
+    EXPECT_EQ(DigitOf(Key::Digit3), 3);
+    EXPECT_EQ(DigitOf(Key::Digit9), 9);
+    EXPECT_EQ(DigitOf(Key::Space), 0);
+    EventSystem::BeginFrame();
+    EXPECT_TRUE(EventSystem::KeysPressed().empty());
+
+    // A field with the focus takes every key, held ones too; nothing is a shortcut then.
+    auto* field = Element("Field")->AddComponent<KeyLog>();
+    EventSystem::Select(field);
+    EventSystem::KeyDown(Key::Enter);
+    EventSystem::KeyDown(Key::Backspace, true);
+    EXPECT_EQ(field->keys, (std::vector<Key>{Key::Enter, Key::Backspace}));
+    EXPECT_TRUE(EventSystem::KeysPressed().empty());
+    EventSystem::Select(nullptr);
+
+    // Queued for the next frame (scripts acting between frames), as the back key is.
+    EventSystem::QueueKey(Key::Right);
+    EXPECT_TRUE(EventSystem::KeysPressed().empty());
+    EventSystem::BeginFrame();
+    EXPECT_EQ(EventSystem::KeysPressed(), (std::vector<Key>{Key::Right}));
+
+    // A held back key closes one screen, not one per repeat.
+    EventSystem::BeginFrame();
+    EventSystem::KeyDown(Key::Back, true);
+    EXPECT_FALSE(EventSystem::BackPressed());
+}
+
+// A touch area (a full-screen graphic with a click handler) around a scroll area that has no graphic of its
+// own where its list is short, as a story view holds its history.
+TEST_F(EventSystemTest, TheWheelAndADragScrollTheListUnderThePointerWhereItHasNoGraphic) {
+    SceneObject* area = Element("Area", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+    area->AddComponent<Image>();
+    auto* taps = area->AddComponent<Button>();
+    taps->onClick.AddListener([this] { clicks.push_back("Area"); });
+    SceneObject* list = Element("List", At(0, 0, 500, 1000), area);
+    list->AddComponent<RectMask>();
+    SceneObject* content = Element("Content", {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 3000}}, list);
+    auto* scroll = list->AddComponent<ScrollRect>();
+    scroll->content = content->GetComponent<RectTransform>();
+    SceneObject* line = Element("Line", At(0, 2800, 500, 200), content);  // one line at the top
+    line->AddComponent<Image>();
+    World::RunFrames(1);
+    scroll->SetVerticalNormalizedPosition(0);
+    const float bottom = scroll->Offset();
+
+    // Over the empty part of the list, over its line, and outside the list.
+    EXPECT_TRUE(EventSystem::Scroll(Pixel(250, 100), EventSystem::WHEEL_NOTCH));
+    EXPECT_FLOAT_EQ(scroll->Offset(), bottom - EventSystem::WHEEL_NOTCH);
+    scroll->SetOffset(0);
+    World::RunFrames(1);
+    EXPECT_TRUE(EventSystem::Scroll(Pixel(250, 900), -EventSystem::WHEEL_NOTCH));
+    EXPECT_FLOAT_EQ(scroll->Offset(), EventSystem::WHEEL_NOTCH);
+    EXPECT_FALSE(EventSystem::Scroll(Pixel(700, 100), EventSystem::WHEEL_NOTCH));
+
+    // A drag on the empty part moves the list and is no tap; a tap there is the area's.
+    scroll->SetOffset(1000);
+    EventSystem::PointerDown(Pixel(250, 200));
+    for (int i = 1; i <= 3; ++i) {
+        World::RunFrames(1);
+        EventSystem::PointerMove(Pixel(250, 200 + 100.0f * static_cast<float>(i)));
+    }
+    EventSystem::PointerUp(Pixel(250, 500));
+    EXPECT_GT(scroll->Offset(), 1200);
+    EXPECT_TRUE(clicks.empty());
+    EventSystem::Tap(Pixel(250, 200));
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Area"}));
+
+    // A pop-up over it takes the wheel: the list behind does not move.
+    SceneObject* popup = Element("Popup", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+    popup->AddComponent<Image>();
+    World::RunFrames(1);
+    const float before = scroll->Offset();
+    EXPECT_FALSE(EventSystem::Scroll(Pixel(250, 100), EventSystem::WHEEL_NOTCH));
+    EXPECT_FLOAT_EQ(scroll->Offset(), before);
 }
 
 }  // namespace

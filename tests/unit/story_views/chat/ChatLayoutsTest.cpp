@@ -11,6 +11,7 @@
 #include "engine/layout/LayoutLoader.h"
 #include "story_views/StoryViewComponents.h"
 #include "story_views/chat/ChatComponents.h"
+#include "story_views/framework/StoryScreenViews.h"
 #include "story_views/title/ChapterTitleCanvas.h"
 
 namespace Orvanta::Story::Testing {
@@ -34,6 +35,16 @@ protected:
             Engine::LayoutLoader::LoadFile("layouts/story/chat_view.json", &player->GetSceneObject());
         EXPECT_TRUE(loaded) << loaded.error;
         return loaded ? loaded.root->GetComponent<ChatStoryView>() : nullptr;
+    }
+    // The chat layout showing a chapter of one narrative line.
+    ChatStoryView* LoadOneLineChapter() {
+        ChatStoryView* chatView = LoadChatView();
+        Start(R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [
+            {"type": "narrative", "display": [{"text": "It rains."}]}]}]}]},
+          "infos": {"userData": {"game_id": 1, "chapters": [], "choices": [], "inputs": {}}},
+          "chapter": {"id": 2, "mode": "chat"}, "assets": {"backgrounds": []}})");
+        World::RunFrames(45);
+        return chatView;
     }
 };
 
@@ -129,13 +140,8 @@ TEST_F(ChatLayoutsTest, AChatChapterWithADirectionAndAnItemStepPlaysToItsEnd) {
 }
 
 TEST_F(ChatLayoutsTest, APictureMessageHugsItsPictureWithTheCaptionUnderItAndItsBadgeUntilUnlocked) {
-    ChatStoryView* chatView = LoadChatView();
+    ChatStoryView* chatView = LoadOneLineChapter();
     ASSERT_NE(chatView, nullptr);
-    Start(R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [
-        {"type": "narrative", "display": [{"text": "It rains."}]}]}]}]},
-      "infos": {"userData": {"game_id": 1, "chapters": [], "choices": [], "inputs": {}}},
-      "chapter": {"id": 2, "mode": "chat"}, "assets": {"backgrounds": []}})");
-    World::RunFrames(45);
     SceneObject* copy = World::Instantiate(*chatView->imageTemplate.Get(), chatView->messagesContainer.Get());
     auto* message = copy->GetComponent<ChatMessageImage>();
     ASSERT_NE(message->txtCaption.Get(), nullptr);
@@ -343,6 +349,87 @@ TEST_F(ChatLayoutsTest, AutomationPathsReachThePromptTheOptionRowsAndThePictureB
     SceneObject* badge =
         Desktop::FindElement(root + "/Messages/Viewport/Content/Image[-1]/Picture/Badge", why);
     EXPECT_EQ(badge, picture->unlockMessage.Get()) << why;
+}
+
+TEST_F(ChatLayoutsTest, TheMenuButtonOpensTheInStoryMenuAndItsCloseButtonHidesIt) {
+    ChatStoryView* chatView = LoadOneLineChapter();
+    ASSERT_NE(chatView, nullptr);
+    std::string why;
+    SceneObject* dots = Desktop::FindElement("StoryPlayer/ChatView/TopBar/Settings", why);
+    ASSERT_NE(dots, nullptr) << why;
+    auto* menu = Desktop::FindElement("StoryPlayer/ChatView/Menu", why)->GetComponent<PopupMenuView>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->IsShown());
+    auto* bar = Desktop::FindElement("StoryPlayer/ChatView/TopBar", why)->GetComponent<ChatTopBarView>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->menuView.Get(), menu) << "the bar's menu";
+    EXPECT_EQ(bar->btnSettings.Get(), dots->GetComponent<Engine::Button>());
+    dots->GetComponent<Engine::Button>()->onClick.Invoke();
+    World::RunFrames(2);
+    EXPECT_TRUE(menu->IsShown());
+    menu->btnClose->onClick.Invoke();
+    World::RunFrames(2);
+    EXPECT_FALSE(menu->IsShown());
+}
+
+// The keys as the desktop delivers them: pressed between frames, handled by the story screen.
+TEST_F(ChatLayoutsTest, TheKeyboardMovesOnAndTheDigitsPickTheNumberedOptionDirectionAndItem) {
+    ChatStoryView* chatView = LoadChatView();
+    ASSERT_NE(chatView, nullptr);
+    Start(R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [
+        {"type": "narrative", "display": [{"text": "It rains."}]},
+        {"type": "narrative", "display": [{"text": "A knock."}]},
+        {"type": "me", "display": [{"text": "Open", "choice": 1}, {"text": "Wait", "choice": 2},
+          {"text": "Hide", "choice": 3}]},
+        {"type": "me", "display": [{"text": "The harbour", "choice": 4, "type": "direction", "value": "left"},
+          {"text": "The hill", "choice": 5, "type": "direction", "value": "right"}]},
+        {"type": "me", "display": [{"text": "A lamp", "choice": 11, "type": "inventory", "value": "lamp", "file": "i/lamp.png"},
+          {"text": "A rope", "choice": 12, "type": "inventory", "value": "rope", "file": "i/rope.png"}]},
+        {"type": "narrative", "display": [{"text": "The end."}]}]}]}]},
+      "infos": {"userData": {"game_id": 1, "chapters": [], "choices": [], "inputs": {}}},
+      "chapter": {"id": 2, "slug": "c", "mode": "chat"}, "assets": {"backgrounds": []}})");
+    World::RunFrames(45);
+    const auto press = [](Engine::Key key) {
+        Engine::HookId hook =
+            World::AddPhaseHook(Engine::Phase::Input, [key] { Engine::EventSystem::KeyDown(key); });
+        World::RunFrames(1);
+        World::RemovePhaseHook(hook);
+        Engine::EventSystem::BeginFrame();
+        World::RunFrames(90);
+    };
+    const auto bubble = [this] { return player->Parser()->GetCurrentState().bubbleType; };
+
+    // The in-story menu over the chapter takes the keys away from it.
+    std::string why;
+    auto* menu = Desktop::FindElement("StoryPlayer/ChatView/Menu", why)->GetComponent<PopupMenuView>();
+    ASSERT_NE(menu, nullptr) << why;
+    menu->Show();
+    press(Engine::Key::Space);
+    EXPECT_EQ(player->Parser()->GetCurrentState().bubbleText, "It rains.");
+    menu->Hide();
+
+    press(Engine::Key::Space);
+    EXPECT_EQ(player->Parser()->GetCurrentState().bubbleText, "A knock.");
+    press(Engine::Key::Enter);
+    ASSERT_EQ(bubble(), BubbleType::ChoicesNormal);
+    press(Engine::Key::Right);
+    press(Engine::Key::Digit4);  // there are three options
+    EXPECT_EQ(bubble(), BubbleType::ChoicesNormal) << "only a pick moves a sheet on";
+    press(Engine::Key::Digit2);
+    ASSERT_EQ(bubble(), BubbleType::ChoicesDirections);
+    EXPECT_EQ(chatView->Messages().back()->GetComponent<ChatMessageMe>()->txtText->GetText(), "Wait");
+    press(Engine::Key::Space);   // the answer was said: on to the directions
+    press(Engine::Key::Digit2);  // the second direction shown: right
+    ASSERT_EQ(bubble(), BubbleType::ChoicesInventory);
+    press(Engine::Key::Digit1);
+    EXPECT_EQ(player->Parser()->GetCurrentState().bubbleText, "The end.");
+    const Json::Ordered& userData = player->Parser()->GetDocument().at("infos").at("userData");
+    EXPECT_EQ(userData.at("inputs").at("inventory"), Json::Ordered::array({"lamp"}));
+    std::vector<int64_t> picked;
+    for (const auto& choice : userData.at("choices")) {
+        picked.push_back(choice.at("choice").get<int64_t>());
+    }
+    EXPECT_THAT(picked, ::testing::ElementsAre(2, 5)) << userData.dump();
 }
 
 TEST_F(ChatLayoutsTest, TheChapterTitleLayoutBindsItsParts) {
