@@ -87,8 +87,9 @@ void ResolveAssets(Ordered& assets, const std::string& base) {
     }
 }
 
-// Media files and item pictures inside the script.
-void ResolveScript(Ordered& scenario, const std::string& base) {
+// Media files and item pictures inside the script; the full pictures of locked media, as the script names
+// them, are added to `fullPictures`.
+void ResolveScript(Ordered& scenario, const std::string& base, std::vector<std::string>& fullPictures) {
     auto* sequences = Json::Find(scenario, "sequences");
     if (sequences == nullptr || !sequences->is_array()) {
         throw std::runtime_error("the script has no \"sequences\" array");
@@ -107,6 +108,10 @@ void ResolveScript(Ordered& scenario, const std::string& base) {
                 if (auto* media = Json::Find(dialog, "media")) {
                     if (auto* params = Json::Find(*media, "params")) {
                         MakeAbsolute(*params, "file", base);
+                        if (const auto* full = Json::Find(*params, kUnlockedFile);
+                            full != nullptr && full->is_string() && !full->get<std::string>().empty()) {
+                            fullPictures.push_back(full->get<std::string>());
+                        }
                         MakeAbsolute(*params, kUnlockedFile, base);
                     }
                 }
@@ -199,6 +204,7 @@ std::string ChoiceUnlockKey(int storyId, const std::string& slug, int64_t sequen
 void Content::Load(const std::filesystem::path& root, const std::string& contentUrl) {
     root_ = root;
     stories_.clear();
+    fullPictures_.clear();
     if (!std::filesystem::is_directory(root)) {
         throw std::runtime_error("content folder not found: " + root.string());
     }
@@ -244,10 +250,20 @@ void Content::Load(const std::filesystem::path& root, const std::string& content
             if (auto* scenario = Json::Find(document, "scenario")) {
                 chapter.scenario = *scenario;
             }
+            std::vector<std::string> fullPictures;
             try {
-                ResolveScript(chapter.scenario, base);
+                ResolveScript(chapter.scenario, base, fullPictures);
             } catch (const std::runtime_error& e) {
                 throw std::runtime_error(file.string() + ": " + e.what());
+            }
+            // Known by the file they open, so that no other spelling of the path (or a link to the file)
+            // serves them.
+            for (const auto& full : fullPictures) {
+                std::error_code ec;
+                auto picture = std::filesystem::weakly_canonical(folder / full, ec);
+                if (!IsAbsoluteAddress(full) && !ec) {
+                    fullPictures_.insert(std::move(picture));
+                }
             }
             story.chapters.push_back(std::move(chapter));
         }
@@ -318,7 +334,8 @@ std::optional<PaidMedia> Content::FindMedia(const Story& story, const Chapter& c
             return;
         }
         std::string file = Json::ReadTextOr(*params, kUnlockedFile);
-        PaidMedia paid{story.id, chapter.id, file.empty() ? Json::ReadTextOr(*params, "file") : file, 0};
+        PaidMedia paid{story.id, chapter.id, file.empty() ? Json::ReadTextOr(*params, "file") : file, 0,
+                       !file.empty()};
         if (const auto* display = Json::Find(dialog, "display");
             display != nullptr && display->is_array() && !display->empty()) {
             paid.price = ElementPrice(display->front());
@@ -330,7 +347,8 @@ std::optional<PaidMedia> Content::FindMedia(const Story& story, const Chapter& c
 
 Ordered Content::ServedScenario(const Story& story, const Chapter& chapter,
                                 const std::set<std::string>& unlockedMedia,
-                                const std::set<std::string>& unlockedChoices) const {
+                                const std::set<std::string>& unlockedChoices,
+                                const std::function<std::string(const std::string&)>& ownerAddress) const {
     Ordered scenario = chapter.scenario;
     auto& sequences = scenario["sequences"];
     for (size_t s = 0; s < sequences.size(); ++s) {
@@ -347,7 +365,7 @@ Ordered Content::ServedScenario(const Story& story, const Chapter& chapter,
                     params->erase(std::string(kUnlockedFile));
                     if (!token.empty() && unlockedMedia.contains(MediaUnlockKey(story.id, token))) {
                         if (!full.empty()) {
-                            (*params)["file"] = full;
+                            (*params)["file"] = ownerAddress(full);
                         }
                         if (hasDisplay) {
                             RemovePurchases(display->front());

@@ -5,6 +5,7 @@
 // addresses under the server's own content URL.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,6 +39,7 @@ struct PaidMedia {
     int chapterId = 0;
     std::string file;
     int price = 0;
+    bool full = false;  // `file` is a full picture, named only in "unlocked_file"
 };
 
 struct WearPiece {
@@ -73,17 +75,23 @@ public:
 
     // The chapter's script as one player is served it. A locked medium names its full picture only in
     // the server-only "unlocked_file", which is never served; for media whose key is in `unlockedMedia`
-    // the full picture is served as "file" and the price is dropped, as it is for paid answers whose key
-    // is in `unlockedChoices` (keys as MediaUnlockKey and ChoiceUnlockKey build them).
+    // the full picture is served as "file", at the address `ownerAddress` makes of it, and the price is
+    // dropped, as it is for paid answers whose key is in `unlockedChoices` (keys as MediaUnlockKey and
+    // ChoiceUnlockKey build them).
     Ordered ServedScenario(const Story& story, const Chapter& chapter,
                            const std::set<std::string>& unlockedMedia,
-                           const std::set<std::string>& unlockedChoices) const;
+                           const std::set<std::string>& unlockedChoices,
+                           const std::function<std::string(const std::string&)>& ownerAddress) const;
 
     const std::filesystem::path& Root() const { return root_; }
+    // Whether `file` (a canonical path, as opened) is the full picture of a locked medium of any chapter;
+    // those are served only to the players who bought them.
+    bool IsFullPicture(const std::filesystem::path& file) const { return fullPictures_.contains(file); }
 
 private:
     std::filesystem::path root_;
     std::vector<Story> stories_;
+    std::set<std::filesystem::path> fullPictures_;  // canonical, links followed
 };
 
 // Sum of the "value" parameters of the "purchase" actions of a display element.

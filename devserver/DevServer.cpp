@@ -22,6 +22,7 @@
 
 #include "devserver/Content.h"
 #include "devserver/GameApi.h"
+#include "devserver/GuardedHttpServer.h"
 #include "devserver/Players.h"
 #include "devserver/RequestLog.h"
 #include "json/Digest.h"
@@ -115,13 +116,10 @@ int FindConnectionSocket(int localPort, int remotePort) {
             continue;
         }
         auto port = [](const sockaddr_storage& a) {
-            if (a.ss_family == AF_INET) {
-                return static_cast<int>(ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port));
-            }
-            if (a.ss_family == AF_INET6) {
-                return static_cast<int>(ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port));
-            }
-            return -1;
+            std::string ip;
+            int number = 0;
+            SocketAddress(a, ip, number);
+            return ip.empty() ? -1 : number;
         };
         if (port(local) == localPort && port(peer) == remotePort) {
             return fd;
@@ -212,7 +210,7 @@ std::string MediaType(const std::filesystem::path& file) {
 
 struct Server::Impl {
     Options options;
-    httplib::Server http;
+    GuardedHttpServer http;
     std::thread thread;
     int port = 0;
     std::string rootUrl;
@@ -464,7 +462,12 @@ struct Server::Impl {
         const auto file =
             safe ? std::filesystem::canonical(content.Root() / path, ec) : std::filesystem::path();
         const std::string type = safe && !ec ? MediaType(file) : std::string();
-        if (type.empty() || !std::filesystem::is_regular_file(file, ec)) {
+        // A bought full picture is served only at the address signed for its owner; to anyone else it
+        // is as missing as a file that does not exist.
+        const bool fullPicture = !type.empty() && content.IsFullPicture(file);
+        if (type.empty() || !std::filesystem::is_regular_file(file, ec) ||
+            (fullPicture &&
+             !api->Pictures().Accepts(req.get_param_value("p"), relative, req.get_param_value("s")))) {
             return AnswerError(res, 404, "NOT_FOUND", "No such file");
         }
         auto time = std::filesystem::last_write_time(file, ec);
@@ -486,7 +489,7 @@ struct Server::Impl {
         const std::string lastModified = HttpDate(std::chrono::system_clock::to_time_t(seconds));
         res.set_header("ETag", etag);
         res.set_header("Last-Modified", lastModified);
-        res.set_header("Cache-Control", "public, max-age=3600");
+        res.set_header("Cache-Control", fullPicture ? "private, max-age=3600" : "public, max-age=3600");
         const std::string ifNoneMatch = req.get_header_value("If-None-Match");
         const bool notModified = ifNoneMatch.empty()
                                      ? req.get_header_value("If-Modified-Since") == lastModified
@@ -749,6 +752,13 @@ bool Server::Start(std::string* error) {
     if (o.admin) {
         s.requestLog.emplace();
     }
+    const auto& limits = o.connections;
+    if (limits.headerDeadline.count() <= 0 || limits.bodyDeadline.count() <= 0 || limits.perPeer < 1 ||
+        limits.workers < 0) {
+        return fail("connection limits: the deadlines must be above 0, connections per address at least 1");
+    }
+    s.http.Guard(limits,
+                 ErrorEnvelope("TOO_MANY_CONNECTIONS", "Too many connections from this address").dump());
     s.http.set_payload_max_length(o.maxBodyBytes);
     // An idle kept-alive connection holds a worker until this runs out, and Stop waits for every worker:
     // a short wait lets the server stop at once while clients still reuse their connections between calls.
@@ -775,7 +785,7 @@ bool Server::Start(std::string* error) {
         } else if (db.has_parent_path()) {
             std::filesystem::create_directories(db.parent_path());
         }
-        s.players = std::make_unique<Players>(db);
+        s.players = std::make_unique<Players>(db, o.contentKey);
         s.content.Load(o.content, s.rootUrl + "content/");
     } catch (const std::exception& e) {
         return fail(e.what());

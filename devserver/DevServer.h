@@ -11,6 +11,7 @@
 // Start() returns once the server accepts connections; Stop() (or the destructor) shuts it down. The
 // executable orvanta-devserver wraps the same class.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,21 @@
 
 namespace Orvanta::DevServer {
 
+// What one client may hold of the server. Every connection takes a worker of the pool while it is open, so
+// a client that sends its request a byte at a time, or opens connection after connection, would otherwise
+// keep the workers from everyone else.
+struct ConnectionLimits {
+    // The request line and headers must arrive whole within this of the request's first byte, and the body
+    // within bodyDeadline after the headers; a connection that is slower is closed.
+    std::chrono::milliseconds headerDeadline{5000};
+    std::chrono::milliseconds bodyDeadline{30000};
+    // Connections one address may have open at once; a further one is answered 503 and closed.
+    int perPeer = 8;
+    // Workers serving connections, one connection each; 0 = max(2 x cores, 4 x perPeer), so that a few
+    // clients at their limit leave workers for the rest.
+    int workers = 0;
+};
+
 struct Options {
     int port = 0;  // 0 = any free port
     std::string bind = "127.0.0.1";
@@ -28,7 +44,10 @@ struct Options {
     std::filesystem::path db;            // empty = a fresh database in a temporary folder, removed at Stop
     bool admin = false;                  // the /admin/ interface, answered on loopback only
     std::size_t maxBodyBytes = 1024 * 1024;
+    // Signs the addresses of bought pictures; empty = one made at random and kept beside the database.
+    std::string contentKey;
     OAuthOptions oauth;  // the test sign-in provider under oauth/ (OAuthProvider.h)
+    ConnectionLimits connections;
 };
 
 class Server {

@@ -6,6 +6,8 @@
 #include <regex>
 #include <sstream>
 
+#include "json/Text.h"
+
 namespace Orvanta::DevServer {
 
 namespace {
@@ -83,13 +85,42 @@ const Ordered* FirstOf(const Ordered& array) {
 
 }  // namespace
 
+PictureSigner::PictureSigner(std::string key, std::string contentUrl)
+    : key_(std::move(key)), contentUrl_(std::move(contentUrl)) {}
+
+std::string PictureSigner::Signature(std::string_view player, std::string_view path) const {
+    std::string message;
+    message.reserve(player.size() + 1 + path.size());
+    message.append(player).append("\n").append(path);
+    return HmacSha256Hex(key_, message);
+}
+
+std::string PictureSigner::OwnerAddress(int64_t playerId, const std::string& address) const {
+    if (!address.starts_with(contentUrl_) || address.size() == contentUrl_.size()) {
+        return address;
+    }
+    const std::string player = std::to_string(playerId);
+    return address + "?p=" + player +
+           "&s=" + Signature(player, std::string_view(address).substr(contentUrl_.size()));
+}
+
+bool PictureSigner::Accepts(std::string_view player, std::string_view path,
+                            std::string_view signature) const {
+    // A player id as the server writes it: decimal digits, at most those of a 64-bit number.
+    const bool wellFormed =
+        !player.empty() && player.size() <= 19 &&
+        std::all_of(player.begin(), player.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return wellFormed && Text::ConstantTimeEquals(Signature(player, path), signature);
+}
+
 GameApi::GameApi(const Content& content, Players& players, std::string rootUrl,
                  std::filesystem::path translations, std::function<int64_t()> clock)
     : content_(content),
       players_(players),
       rootUrl_(std::move(rootUrl)),
       translations_(std::move(translations)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      pictures_(players.ContentKey(), ContentUrl("")) {}
 
 const std::map<std::string, int>& GameApi::Locales() {
     static const std::map<std::string, int> locales{{"en-US", 1}, {"fr-FR", 2}, {"de-DE", 3}, {"es-ES", 4},
@@ -526,8 +557,9 @@ Ordered GameApi::StoryDocument(const Player& player, const Story& story, const P
             character.erase("base");
         }
     }
-    Ordered scenario = content_.ServedScenario(story, chapter, players_.Unlocks(player.id, "media"),
-                                               players_.Unlocks(player.id, "choice"));
+    Ordered scenario = content_.ServedScenario(
+        story, chapter, players_.Unlocks(player.id, "media"), players_.Unlocks(player.id, "choice"),
+        [&](const std::string& full) { return pictures_.OwnerAddress(player.id, full); });
     Ordered document{{"scenario", std::move(scenario)},
                      {"infos",
                       {{"userData",
@@ -757,7 +789,8 @@ Reply GameApi::UnlockMedia(Call& call) {
         charged = media->price > 0;
     }
     Reply reply;
-    reply.payload = Ordered{{"user", UserRecord(player)}, {"file", media->file}, {"charged", charged}};
+    const std::string file = media->full ? pictures_.OwnerAddress(player.id, media->file) : media->file;
+    reply.payload = Ordered{{"user", UserRecord(player)}, {"file", file}, {"charged", charged}};
     return reply;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "devserver/Content.h"
 #include "devserver/Players.h"
@@ -27,6 +28,27 @@ struct Call {
     std::optional<Player> player;  // set for authorized endpoints
     Ordered body = Ordered::object();
     std::vector<std::string> params;  // path captures, in order
+};
+
+// The addresses of bought full pictures, signed for their owner:
+//     <content address><path>?p=<player id>&s=<HMAC-SHA256(key, player id + "\n" + path) in hex>
+// with `path` relative to the content folder. One player and picture always give the same address, so a
+// client's cache keeps one copy of it.
+class PictureSigner {
+public:
+    PictureSigner(std::string key, std::string contentUrl);
+
+    // The address `playerId` is given for the full picture at `address`; an address that is not under the
+    // content address is given as it is.
+    std::string OwnerAddress(int64_t playerId, const std::string& address) const;
+    // Whether `player` and `signature`, as a request gives them, sign `path` (compared in constant time).
+    bool Accepts(std::string_view player, std::string_view path, std::string_view signature) const;
+
+private:
+    std::string Signature(std::string_view player, std::string_view path) const;
+
+    std::string key_;
+    std::string contentUrl_;
 };
 
 struct Reply {
@@ -67,6 +89,8 @@ public:
     Reply Feature(Call& call);
 
     Ordered UserRecord(const Player& player) const;
+    // Signs and checks the addresses of bought full pictures (thread-safe: it never changes).
+    const PictureSigner& Pictures() const { return pictures_; }
     // The locales served, with their server language ids.
     static const std::map<std::string, int>& Locales();
 
@@ -95,6 +119,7 @@ private:
     std::string rootUrl_;
     std::filesystem::path translations_;
     std::function<int64_t()> clock_;
+    PictureSigner pictures_;
 };
 
 }  // namespace Orvanta::DevServer

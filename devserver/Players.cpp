@@ -1,9 +1,17 @@
 #include "devserver/Players.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "json/Digest.h"
@@ -164,7 +172,54 @@ std::optional<int64_t> SingleId(Database& db, std::string_view sql, const std::s
     return std::nullopt;
 }
 
+// The content key kept in `file`; made at random and written with owner-only rights when there is none.
+std::string StoredContentKey(const std::filesystem::path& file) {
+    constexpr size_t kKeyBytes = 32;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (std::ifstream in(file, std::ios::binary); in) {
+            std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back())) != 0) {
+                key.pop_back();
+            }
+            if (key.size() < Players::kMinContentKeyLength) {
+                throw std::runtime_error(file.string() + " holds no usable content key");
+            }
+            return key;
+        }
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;  // made meanwhile by another start: read that one
+            }
+            throw std::runtime_error("cannot create " + file.string() + ": " + std::strerror(errno));
+        }
+        std::string key = RandomHex(kKeyBytes);
+        const std::string text = key + "\n";
+        const bool written =
+            ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+        ::close(fd);
+        if (!written) {
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+            throw std::runtime_error("cannot write " + file.string());
+        }
+        return key;
+    }
+    throw std::runtime_error("cannot read " + file.string());
+}
+
 }  // namespace
+
+std::string HmacSha256Hex(std::string_view key, std::string_view message) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+             reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest,
+             &size) == nullptr) {
+        throw std::runtime_error("HMAC-SHA256 failed");
+    }
+    return Hex(digest, size);
+}
 
 std::string RandomHex(size_t bytes) {
     std::string buffer(bytes, '\0');
@@ -174,9 +229,16 @@ std::string RandomHex(size_t bytes) {
     return Hex(reinterpret_cast<const unsigned char*>(buffer.data()), bytes);
 }
 
-Players::Players(const std::filesystem::path& file) : db_(file) {
+Players::Players(const std::filesystem::path& file, std::string contentKey)
+    : db_(file), contentKey_(std::move(contentKey)) {
     db_.Execute("PRAGMA journal_mode = WAL");
     db_.Execute(kSchema);
+    if (contentKey_.empty()) {
+        contentKey_ = StoredContentKey(file.string() + ".content-key");
+    } else if (contentKey_.size() < kMinContentKeyLength) {
+        throw std::runtime_error("the content key must be at least " + std::to_string(kMinContentKeyLength) +
+                                 " characters long");
+    }
 }
 
 Player Players::Join(const std::string& udid, int64_t languageId, const std::string& platform,

@@ -2,12 +2,15 @@
 // What the server remembers about players, in SQLite: accounts and balances, bearer tokens (as SHA-256
 // hashes only), story progress with a snapshot of the variables at the start of every chapter, purchases,
 // worn outfits, reward timers, and the reports, support messages and notification opens it received.
+// Beside the database, in "<database>.content-key" (owner-only rights), the key that the addresses of
+// bought pictures are signed with, so that they stay valid across restarts.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devserver/Sqlite.h"
@@ -52,7 +55,14 @@ public:
     static constexpr int64_t kStartSoft = 50;
     static constexpr int64_t kStartHard = 5;
 
-    explicit Players(const std::filesystem::path& file);
+    static constexpr size_t kMinContentKeyLength = 16;
+
+    // `contentKey`: the key bought pictures' addresses are signed with; empty = the one kept beside the
+    // database, made at random the first time. Throws std::runtime_error for a key shorter than
+    // kMinContentKeyLength or an unusable key file (never quoting the key).
+    explicit Players(const std::filesystem::path& file, std::string contentKey = {});
+
+    const std::string& ContentKey() const { return contentKey_; }
 
     // Finds the living player of `udid` or creates one; records the device facts of the join.
     Player Join(const std::string& udid, int64_t languageId, const std::string& platform,
@@ -111,9 +121,12 @@ private:
     std::vector<std::pair<int64_t, std::string>> Messages(const char* table);
 
     Database db_;
+    std::string contentKey_;
 };
 
 // Lower-case hex text of `bytes` random bytes from the system's secure generator.
 std::string RandomHex(size_t bytes);
+// HMAC-SHA256 of `message` under `key`: 64 lower-case hexadecimal digits.
+std::string HmacSha256Hex(std::string_view key, std::string_view message);
 
 }  // namespace Orvanta::DevServer

@@ -2,7 +2,9 @@
 // stopped, 1 the server could not start, 2 a usage error.
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <iostream>
 #include <thread>
 
@@ -26,10 +28,34 @@ int main(int argc, char** argv) {
                    "Folder of the stories (default: the repository's stories/)");
     app.add_option("--translations", options.translations, "Folder of the <locale>.json dictionaries");
     app.add_option("--db", options.db, "Player database file (default: a fresh one, deleted at exit)");
+    app.add_option("--content-key", options.contentKey,
+                   "Key that signs the addresses of bought pictures, at least 16 characters (default: one "
+                   "made at random and kept beside the database)");
     app.add_flag("--admin", options.admin, "Enable the admin interface (loopback clients only)");
+    auto& limits = options.connections;
+    int64_t headerSeconds = std::chrono::duration_cast<std::chrono::seconds>(limits.headerDeadline).count();
+    int64_t bodySeconds = std::chrono::duration_cast<std::chrono::seconds>(limits.bodyDeadline).count();
+    app.add_option("--header-deadline", headerSeconds,
+                   "Seconds a client has to send a request's line and headers")
+        ->check(Orvanta::CommandLine::WholeNumber("seconds", 1, 3600))
+        ->capture_default_str();
+    app.add_option("--body-deadline", bodySeconds, "Seconds a client has to send a request's body")
+        ->check(Orvanta::CommandLine::WholeNumber("seconds", 1, 3600))
+        ->capture_default_str();
+    app.add_option("--connections-per-address", limits.perPeer,
+                   "Connections one client address may have open at once")
+        ->check(Orvanta::CommandLine::WholeNumber("a number of connections", 1, 256))
+        ->capture_default_str();
+    app.add_option("--workers", limits.workers,
+                   "Connections served at once (0 = twice the cores, at least four times the connections per "
+                   "address)")
+        ->check(Orvanta::CommandLine::WholeNumber("a number of workers", 0, 1024))
+        ->capture_default_str();
     if (auto code = Orvanta::CommandLine::Parse(app, argc, argv)) {
         return *code;
     }
+    limits.headerDeadline = std::chrono::seconds(headerSeconds);
+    limits.bodyDeadline = std::chrono::seconds(bodySeconds);
 
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, OnSignal);

@@ -102,7 +102,7 @@ public:
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
         socklen_t len = sizeof addr;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
         port_ = ntohs(addr.sin_port);
@@ -348,6 +348,41 @@ TEST_F(AssetCacheServerTest, HostileNamesNeverLeaveTheCacheFolder) {
         EXPECT_TRUE(expected) << path;
     }
     EXPECT_FALSE(fs::exists(root.parent_path() / "tmp-escape"));
+}
+
+TEST_F(AssetCacheServerTest, ABoughtPictureIsDownloadedFromItsSignedAddressIntoOneFile) {
+    auto call = [&](const std::string& method, const std::string& path, const std::string& body,
+                    const httplib::Headers& headers) {
+        auto answer = method == "POST" ? admin->Post("/api/v1/" + path, headers, body, "application/json")
+                                       : admin->Put("/api/v1/" + path, headers, body, "application/json");
+        EXPECT_TRUE(answer && answer->status == 200) << path;
+        auto json = answer ? Json::Parse(answer->body) : std::nullopt;
+        return json ? (*json)["payload"] : Json::Value();
+    };
+    const auto joined =
+        call("POST", "auth/join", R"({"udid":"device-1","language_id":1,"platform":"android"})", {});
+    const httplib::Headers auth{{"Authorization", "Bearer " + joined["token"].get<std::string>()}};
+    auto buy = [&] {
+        return call("PUT", "story/1/chapters/101/unlock/media", R"({"token":"theo-note"})", auth)["file"]
+            .get<std::string>();
+    };
+    const std::string plain = server->RootUrl() + "content/story/images/theo_note.png";
+    const std::string signed_ = buy();
+    ASSERT_TRUE(signed_.starts_with(plain + "?p=")) << signed_;
+
+    ASSERT_EQ(DownloadOne(signed_), true);
+    AssetCache& cache = AssetCache::Instance();
+    EXPECT_EQ(cache.GetValue(signed_)->fileName, AssetCache::GenMD5(signed_));
+    auto sprite = cache.LoadSprite(signed_);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_GT(sprite->Width(), 8);
+    // Bought again (a later launch asks again), the address is the same: the cached copy serves it.
+    EXPECT_EQ(buy(), signed_);
+    EXPECT_EQ(DownloadOne(signed_), true);
+    EXPECT_EQ(Received("/content/story/images/theo_note.png"), 1);
+    // Without the signature there is nothing to download.
+    EXPECT_EQ(DownloadOne(plain), false);
+    EXPECT_FALSE(cache.HasFile(plain));
 }
 
 }  // namespace

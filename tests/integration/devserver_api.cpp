@@ -366,8 +366,8 @@ TEST_F(DevServerApi, PaidChoicesAndPicturesAreChargedOnce) {
     Answer media = Send("PUT", "story/1/chapters/102/unlock/media", Ordered{{"token", "lamp-photo"}}, token);
     ASSERT_EQ(media.status, 200) << media.body;
     EXPECT_EQ(Hard(media), 1);
-    EXPECT_EQ(media.Payload()["file"],
-              server_->RootUrl() + "content/01-signal-at-midnight/images/lamp_photo.png");
+    EXPECT_TRUE(media.Payload()["file"].get<std::string>().starts_with(
+        server_->RootUrl() + "content/01-signal-at-midnight/images/lamp_photo.png?p="));
     EXPECT_EQ(Hard(Send("PUT", "story/1/chapters/102/unlock/media", Ordered{{"token", "lamp-photo"}}, token)),
               1);
 
@@ -421,12 +421,13 @@ TEST_F(DevServerApi, ALockedPictureAndABoughtAnswerAreServedAsThePlayerOwnsThem)
     Answer media = Send("PUT", "story/1/chapters/101/unlock/media", Ordered{{"token", "theo-note"}}, token);
     ASSERT_EQ(media.status, 200) << media.body;
     EXPECT_EQ(Hard(media), 2);
-    EXPECT_EQ(media.Payload()["file"], images + "theo_note.png");
-    EXPECT_EQ(client_->Get("/content/01-signal-at-midnight/images/theo_note.png")->status, 200);
+    const std::string full = media.Payload()["file"];
+    EXPECT_TRUE(full.starts_with(images + "theo_note.png?p=")) << full;
+    EXPECT_EQ(client_->Get(full.substr(server_->RootUrl().size() - 1))->status, 200);
 
     // Served again (a resumed chapter): the full picture without a price; the answer is still for sale.
     SmsPlan unlocked = play(token);
-    EXPECT_EQ(unlocked.picture["media"]["params"]["file"], images + "theo_note.png");
+    EXPECT_EQ(unlocked.picture["media"]["params"]["file"], full);
     EXPECT_EQ(unlocked.picture["media"]["params"]["token"], "theo-note");
     EXPECT_EQ(ElementPrice(unlocked.picture["display"][0]), 0);
     EXPECT_EQ(unlocked.picture["display"][0]["text"], locked.picture["display"][0]["text"]);

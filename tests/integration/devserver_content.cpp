@@ -7,7 +7,10 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <utility>
+#include <vector>
 
+#include "devserver/Players.h"
 #include "devserver_fixture.h"
 
 namespace Orvanta::DevServer::Testing {
@@ -36,6 +39,26 @@ protected:
                          {"leave", 0}};
             ASSERT_EQ(Send("PUT", base + "/save?leave=0", save, token).status, 200);
         }
+    }
+
+    // Buys the locked note of story 1, chapter 1, and returns the path of the address it is given.
+    std::string BuyNote(const std::string& token) {
+        Answer bought =
+            Send("PUT", "story/1/chapters/101/unlock/media", Ordered{{"token", "theo-note"}}, token);
+        EXPECT_EQ(bought.status, 200) << bought.body;
+        return LocalPath(Json::ReadTextOr(bought.Payload(), "file"));
+    }
+    // The path of the note's address in the chapter as `token`'s player is served it.
+    std::string ServedNote(const std::string& token) {
+        const Ordered doc = Send("PUT", "story/1/play", "", token).Payload();
+        const auto& params = doc["scenario"]["sequences"][1]["plans"][0]["dialogs"][1]["media"]["params"];
+        EXPECT_EQ(params["token"], "theo-note");
+        return LocalPath(Json::ReadTextOr(params, "file"));
+    }
+    std::string LocalPath(const std::string& address) const {
+        const std::string root = server_->RootUrl();
+        EXPECT_TRUE(address.starts_with(root)) << address;
+        return address.substr(root.size() - 1);
     }
 };
 
@@ -255,6 +278,114 @@ TEST_F(DevServerContent, EveryChapterPassesTheStoryLint) {
     std::filesystem::remove_all(folder);
 }
 #endif
+
+TEST(PictureSignatures, HmacSha256GivesTheKnownDigests) {
+    const std::vector<std::pair<std::pair<std::string, std::string>, std::string>> vectors{
+        {{std::string(20, '\x0b'), "Hi There"},
+         "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {{"Jefe", "what do ya want for nothing?"},
+         "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {{std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First"},
+         "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"}};
+    for (const auto& [input, digest] : vectors) {
+        EXPECT_EQ(HmacSha256Hex(input.first, input.second), digest) << input.second;
+    }
+}
+
+TEST_F(DevServerContent, ABoughtFullPictureIsServedOnlyAtTheAddressSignedForItsOwner) {
+    const std::string owner = Join("device-1");
+    const std::string ownerId = std::to_string(userId_);
+    const std::string other = Join("device-2");
+    const std::string otherId = std::to_string(userId_);
+    const std::string images = "/content/01-signal-at-midnight/images/";
+    const std::string mine = BuyNote(owner);
+    const std::string theirs = BuyNote(other);
+    ASSERT_TRUE(mine.starts_with(images + "theo_note.png?p=" + ownerId + "&s=")) << mine;
+    EXPECT_NE(mine, theirs);
+    // One address per player and picture: bought again, and in the chapter as the owner is served it.
+    EXPECT_EQ(BuyNote(owner), mine);
+    EXPECT_EQ(ServedNote(owner), mine);
+
+    const std::string signature = mine.substr(mine.find("&s=") + 3);
+    std::string wrong = signature;
+    wrong.back() = wrong.back() == '0' ? '1' : '0';
+    const std::vector<std::pair<std::string, int>> cases{
+        {images + "theo_note.png", 404},                                    // the full picture, plainly
+        {images + "lamp_photo.png", 404},                                   // one nobody bought
+        {images + "theo_note_preview.png", 200},                            // previews are for anyone
+        {mine, 200},                                                        // the owner's address
+        {theirs, 200},                                                      // the other buyer's own
+        {images + "theo_note.png?p=" + otherId + "&s=" + signature, 404},   // another player's id
+        {images + "lamp_photo.png?p=" + ownerId + "&s=" + signature, 404},  // another file
+        {images + "theo_note.png?p=" + ownerId + "&s=" + wrong, 404},       // a changed signature
+        {images + "theo_note.png?p=" + ownerId, 404},                       // no signature
+        {images + "theo_note.png?p=0" + ownerId + "&s=" + signature, 404},  // the id spelt otherwise
+    };
+    for (const auto& [path, status] : cases) {
+        Answer got = Send("GET", path);
+        EXPECT_EQ(got.status, status) << path;
+        if (status == 404) {
+            EXPECT_EQ(got.FirstErrorCode(), "NOT_FOUND") << path;
+        }
+    }
+    // A validator does not tell an outsider that the file is there either.
+    auto conditional = client_->Get(images + "theo_note.png", {{"If-None-Match", "*"}});
+    ASSERT_TRUE(conditional);
+    EXPECT_EQ(conditional->status, 404);
+    auto served = client_->Get(mine);
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(served->get_header_value("Cache-Control"), "private, max-age=3600");
+    EXPECT_FALSE(served->body.empty());
+}
+
+TEST_F(DevServerContent, SignedAddressesOutliveARestartAndFollowTheKeySetting) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("orvanta-signed-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    // The sample story, with a link that gives the full picture a public-looking name.
+    const fs::path stories = fs::path(__FILE__).parent_path().parent_path().parent_path() / "stories";
+    fs::create_directories(folder / "content");
+    fs::copy(stories / "01-signal-at-midnight", folder / "content" / "01-signal-at-midnight",
+             fs::copy_options::recursive);
+    fs::create_symlink("theo_note.png",
+                       folder / "content" / "01-signal-at-midnight" / "images" / "alias.png");
+    Options options;
+    options.content = folder / "content";
+    options.db = folder / "server" / "players.sqlite";
+    StopServer();
+    StartServer(options);
+    const std::string first = BuyNote(Join());
+    EXPECT_EQ(Send("GET", "/content/01-signal-at-midnight/images/alias.png").status, 404);
+    const fs::path keyFile = folder / "server" / "players.sqlite.content-key";
+    ASSERT_TRUE(fs::exists(keyFile));
+    EXPECT_EQ(fs::status(keyFile).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    StopServer();
+    StartServer(options);
+    const std::string token = Join();
+    EXPECT_EQ(ServedNote(token), first);
+    EXPECT_EQ(Send("GET", first).status, 200);
+
+    // A key given in the settings signs instead; a key too short to be one is refused.
+    options.contentKey = "the studio's own signing key";
+    StopServer();
+    StartServer(options);
+    const std::string keyed = Join();
+    const std::string id = std::to_string(userId_);
+    EXPECT_EQ(ServedNote(keyed),
+              "/content/01-signal-at-midnight/images/theo_note.png?p=" + id + "&s=" +
+                  HmacSha256Hex(options.contentKey, id + "\n01-signal-at-midnight/images/theo_note.png"));
+    options.contentKey = "too short";
+    Server refused(options);
+    std::string error;
+    EXPECT_FALSE(refused.Start(&error));
+    EXPECT_NE(error.find("at least 16 characters"), std::string::npos) << error;
+    EXPECT_EQ(error.find("too short"), std::string::npos) << error;
+    StopServer();
+    fs::remove_all(folder);
+}
 
 }  // namespace
 }  // namespace Orvanta::DevServer::Testing
