@@ -536,6 +536,9 @@ void StoryPlayer::SaveProgressOnServer(int leave) {
     if (!parser) {
         return;
     }
+    // The device first holds the progress the server is sent: a pick is sent before its next step is
+    // shown, and the previous step's copy, pushed at the next start, would take the pick back.
+    SaveProgessOnDevice(0);
     const std::string json = parser->BuildSavedJson(leave);
     Log::Info("Saved Data = {}", json);
     CallSaveEndpoint(json, parser->GetGameId(), parser->IsChapterCompleted(), leave);

@@ -462,6 +462,30 @@ TEST_F(StoryPlayerTest, LocalFileIsDeletedOnlyWhenTheServerAcceptedWhatItHolds) 
     EXPECT_FALSE(LocalSave());
 }
 
+// The chat view shows a picked answer and sets the next step up only at the tap after it; the pick is sent
+// to the server at once.
+TEST_F(StoryPlayerTest, APickSentToTheServerIsOnTheDeviceSoTheStepBeforeItIsNeverPushedOverIt) {
+    Start(Chapter("chat"));
+    TapUntil("Two");
+    Tap();
+    ASSERT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::ChoicesNormal);
+    server.calls.clear();
+    player->ProcessChoice(1, 0, [] {});  // the answer is on show; the next step waits for a tap
+    ASSERT_EQ(server.calls.size(), 1U);
+    const auto data = [](const std::string& json) { return Json::Parse(json)->at("data"); };
+    ASSERT_TRUE(LocalSave());
+    EXPECT_EQ(data(*LocalSave()), data(server.calls[0].body)) << "the device must not hold the step before";
+
+    // The game closes before the answer: the next start pushes what the device holds.
+    const std::string sent = server.calls[0].body;
+    server.calls.clear();
+    player->PushLocalStateOnServer();
+    ASSERT_EQ(server.calls.size(), 1U);
+    EXPECT_EQ(data(server.calls[0].body), data(sent));
+    server.calls[0].answer(R"({"payload": {}})", 200);
+    EXPECT_FALSE(LocalSave()) << "the server has it all";
+}
+
 TEST_F(StoryPlayerTest, LocalFileIsPushedAtSignIn) {
     Start(Chapter("chat"));
     const std::string text = *LocalSave();
