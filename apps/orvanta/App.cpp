@@ -28,6 +28,11 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
+// The log file: about 1 MB each, the three before it kept.
+constexpr const char* LOG_FILE = "orvanta.log";
+constexpr size_t LOG_FILE_BYTES = size_t{1024} * 1024;
+constexpr size_t LOG_FILES_KEPT = 3;
+
 }  // namespace
 
 bool ParseWindowSize(const std::string& text, int& width, int& height) {
@@ -57,7 +62,8 @@ void App::AddOptions(CLI::App& cli, AppOptions& options) {
     cli.add_flag("--headless", options.headless, "Render offscreen with dummy audio on the fixed-step clock");
     cli.add_option("--automation", options.automation, "Drive the game with an automation script")
         ->check(CLI::ExistingFile);
-    cli.add_option("--data-dir", options.dataDir, "Folder for the game's files");
+    cli.add_option("--data-dir", options.dataDir,
+                   "Keep every file of the game in this folder (default: the desktop's per-user folders)");
     cli.add_option_function<std::string>(
            "--window",
            [&options](const std::string& size) {
@@ -91,18 +97,51 @@ App::App(AppOptions options) : options_(std::move(options)) {
 App::~App() {
     World::Reset();
     backend_.reset();
+    Log::CloseLogFile();
 }
 
 void App::AddStartupStep(std::string name, StartupStep step) {
     steps_.emplace_back(std::move(name), std::move(step));
 }
 
-bool App::Start(std::string& error) {
-    dataDir_ = options_.dataDir.empty() ? SdlBackend::DefaultDataDir() : options_.dataDir;
+bool App::PrepareFolders(std::string& error) {
+    FolderMove move;
+    if (!options_.dataDir.empty()) {
+        folders_ = GameFolders::Inside(options_.dataDir);
+    } else {
+        const EnvironmentMap env = ProcessEnvironment();
+        const std::filesystem::path home = HomeFolder(env);
+        if (home.empty()) {
+            error = "no home folder is known (HOME is not set); give --data-dir DIR";
+            return false;
+        }
+        folders_ = GameFolders::ForDesktop(env, home);
+        const std::optional<std::filesystem::path> old = OldDesktopFolder(env, home);
+        move = MoveOldFolder(old, folders_);
+        if (move.failed) {
+            folders_ = GameFolders::Inside(*old);  // the files stay where they are, and are used there
+        }
+    }
+    if (!MakeRoots(folders_, error)) {
+        return false;
+    }
     std::error_code ec;
-    std::filesystem::create_directories(dataDir_, ec);
-    if (ec) {
-        error = "cannot create the data folder " + dataDir_.string() + ": " + ec.message();
+    std::filesystem::create_directories(folders_.log, ec);
+    std::string why;
+    if (!Log::OpenLogFile(folders_.log / LOG_FILE, LOG_FILE_BYTES, LOG_FILES_KEPT, &why)) {
+        Log::Warning("@@@ The log file cannot be written in {}: {}", folders_.log.string(), why);
+    }
+    // After the log file opened, so that it keeps the line too.
+    if (move.failed) {
+        Log::Warning("{}", move.summary);
+    } else if (move.moved) {
+        Log::Info("{}", move.summary);
+    }
+    return true;
+}
+
+bool App::Start(std::string& error) {
+    if (!PrepareFolders(error)) {
         return false;
     }
     World::Reset();

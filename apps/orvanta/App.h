@@ -1,6 +1,9 @@
 #pragma once
 // The desktop game: options, start-up and the frame loop around the engine.
 //
+// Files: with --data-dir DIR every file goes inside DIR, else into the desktop's per-user places
+// (GameFolders.h); the log also goes to a file there (orvanta.log, about 1 MB, three older files kept).
+//
 // Start-up: the backend opens the window (or the offscreen surface), the main scene layout is loaded from
 // the assets folder, then every start-up step runs in the order added (later features add theirs: the
 // embedded server, --server, --example, ...), and finally the automation script, if any, drives the game;
@@ -20,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "GameFolders.h"
+
 namespace CLI {
 class App;
 }
@@ -33,7 +38,7 @@ namespace Orvanta::Desktop {
 struct AppOptions {
     bool headless = false;
     std::optional<std::filesystem::path> automation;
-    std::filesystem::path dataDir;  // empty: the desktop's per-user folder
+    std::filesystem::path dataDir;  // --data-dir: every file inside; empty: the desktop's places
     int windowWidth = 540;
     int windowHeight = 960;
     std::filesystem::path assetsDir;  // empty: the packaged assets of the build
@@ -57,15 +62,18 @@ public:
     int Run();
 
     const AppOptions& Options() const { return options_; }
-    const std::filesystem::path& DataDir() const { return dataDir_; }
+    // Where the game's files go (known once Run has started; see GameFolders.h).
+    const GameFolders& Folders() const { return folders_; }
     const std::filesystem::path& AssetsDir() const { return options_.assetsDir; }
     Engine::SdlBackend* Backend() const { return backend_.get(); }
 
 private:
     bool Start(std::string& error);
+    // The folders (moving the files of earlier versions to the desktop's places once) and the log file.
+    bool PrepareFolders(std::string& error);
 
     AppOptions options_;
-    std::filesystem::path dataDir_;
+    GameFolders folders_;
     std::unique_ptr<Engine::SdlBackend> backend_;
     std::vector<std::pair<std::string, StartupStep>> steps_;
 };

@@ -112,6 +112,16 @@ constexpr const char* SMS_VIEW =
     R"({"root": { "name": "SmsView", "active": false, "rect": { "anchor": "stretch" },
   "components": { "SmsStoryView": {} } }})";
 
+bool MakeFolder(const std::filesystem::path& folder, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec)) {
+        error = "cannot create the folder " + folder.string();
+        return false;
+    }
+    return true;
+}
+
 std::string WithTrailingSlash(std::string url) {
     if (url.empty() || url.back() != '/') {
         url += '/';
@@ -126,6 +136,7 @@ struct GameWiring::Parts {
     std::unique_ptr<Platform::Http::CurlClient> http;
     std::unique_ptr<Platform::Settings> settings;
     std::unique_ptr<Platform::DataFolder> data;
+    std::unique_ptr<Platform::DataFolder> cache;  // only when the cache has a folder of its own
     std::unique_ptr<Platform::Device> device;
     // Shared with the game manager, which owns it for the scene; the adapters below borrow it.
     std::shared_ptr<GameData> game;
@@ -186,8 +197,6 @@ GameWiring::GameWiring(GameWiringOptions options)
     if (options_.assetsDir.empty()) {
         options_.assetsDir = ORVANTA_WIRING_ASSETS_DIR;
     }
-    settingsDir_ = options_.dataDir / "settings";
-    dataDirectory_ = options_.dataDir / "data";
 }
 
 GameWiring::~GameWiring() {
@@ -254,7 +263,9 @@ bool GameWiring::QuitRequested() const {
 }
 
 bool GameWiring::Start(std::string& error) {
-    if (options_.dataDir.empty()) {
+    const GameFolders& folders = options_.folders;
+    if (folders.settings.empty() || folders.data.empty() || folders.cache.empty() || folders.server.empty() ||
+        folders.analytics.empty()) {
         error = "no data folder given";
         return false;
     }
@@ -267,7 +278,7 @@ bool GameWiring::Start(std::string& error) {
         serverOptions.content = ORVANTA_WIRING_STORIES_DIR;
         serverOptions.translations = ORVANTA_WIRING_DICTIONARIES_DIR;
         // Accounts, progress and purchases outlive the game's run, as they do on a remote server.
-        serverOptions.db = options_.dataDir / "server" / "players.sqlite";
+        serverOptions.db = folders.server / "players.sqlite";
         parts_->server = std::make_unique<DevServer::Server>(serverOptions);
         std::string serverError;
         if (!parts_->server->Start(&serverError)) {
@@ -282,19 +293,21 @@ bool GameWiring::Start(std::string& error) {
         return false;
     }
 
-    std::error_code ec;
-    std::filesystem::create_directories(settingsDir_, ec);
-    std::filesystem::create_directories(dataDirectory_, ec);
-    if (!std::filesystem::is_directory(settingsDir_) || !std::filesystem::is_directory(dataDirectory_)) {
-        error = "cannot create the folders in " + options_.dataDir.string();
-        return false;
+    for (const std::filesystem::path& folder : {folders.settings, folders.data, folders.cache}) {
+        if (!MakeFolder(folder, error)) {
+            return false;
+        }
     }
-    parts_->settings = std::make_unique<Platform::Settings>(settingsDir_);
-    parts_->data = std::make_unique<Platform::DataFolder>(dataDirectory_);
+    parts_->settings = std::make_unique<Platform::Settings>(folders.settings);
+    parts_->data = std::make_unique<Platform::DataFolder>(folders.data);
+    if (folders.cache != folders.data) {
+        parts_->cache = std::make_unique<Platform::DataFolder>(folders.cache);
+    }
     parts_->device =
-        std::make_unique<Platform::Device>(Platform::DeviceOptions{.identifierFolder = settingsDir_});
+        std::make_unique<Platform::Device>(Platform::DeviceOptions{.identifierFolder = folders.settings});
     parts_->http = std::make_unique<Platform::Http::CurlClient>();
-    Log::Info("@@@ Settings in {}, data in {}", settingsDir_.string(), dataDirectory_.string());
+    Log::Info("@@@ Settings in {}, data in {}, cached pictures in {}", folders.settings.string(),
+              folders.data.string(), folders.cache.string());
 
     FillServices();
     FillPlatformServices();
@@ -340,7 +353,7 @@ void GameWiring::FillPlatformServices() {
         }
     };
 
-    Platform::AnalyticsEventLogOptions log{.folder = options_.dataDir / "analytics"};
+    Platform::AnalyticsEventLogOptions log{.folder = options_.folders.analytics};
     p.analyticsLog = std::make_unique<Platform::AnalyticsEventLog>(log);
     p.attribution = std::make_unique<Platform::DesktopAttribution>(
         *p.analyticsLog, Platform::DesktopAttribution::OptionsFor(log));
@@ -425,6 +438,7 @@ void GameWiring::FillServices() {
 
     Helpers::ContentHost& host = Helpers::Host();
     host.dataFolder = p.data.get();
+    host.cacheFolder = p.cache.get();
     host.settings = p.settings.get();
     host.http = p.http.get();
     host.packagedRoot = options_.assetsDir;

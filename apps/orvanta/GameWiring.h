@@ -11,9 +11,10 @@
 // repository's stories and dictionaries, and the client is pointed at it before anything reads the
 // configuration (the configuration is built once per process, so one GameWiring per process).
 //
-// Files: <dataDir>/settings holds the stored settings and the device identifier, <dataDir>/data the data
-// folder (user data, asset cache, local save), <dataDir>/analytics the analytics record; the settings stay
-// outside the data folder so that clearing the data keeps them.
+// Files: in the folders given (GameFolders.h): the stored settings and the device identifier, the data
+// folder (user data, local save, dictionaries), the asset cache (inside the data folder or a folder of its
+// own), the analytics record and the embedded server's players; the settings stay outside the data folder
+// so that clearing the data keeps them.
 //
 // Platform services: the desktop stand-ins of the platform SDKs (test adverts on screen, analytics as JSON
 // lines, reminders through the desktop's notification service, sign-in through the system browser — only
@@ -31,6 +32,7 @@
 #include <optional>
 #include <string>
 
+#include "GameFolders.h"
 #include "engine/Task.h"
 
 namespace CLI {
@@ -47,7 +49,7 @@ struct GameWiringOptions {
     std::optional<std::string> serverUrl;  // --server URL: the API base ("http://host:port/api/v1/")
     bool example = false;                  // --example: the packaged development chapter
     std::optional<int> storyId;            // --story ID: the chapter title screen of that story
-    std::filesystem::path dataDir;         // required: settings/ and data/ are made inside
+    GameFolders folders;                   // required: where the files go (made when missing)
     std::filesystem::path assetsDir;       // empty: the packaged assets of the build
     bool headless = false;                 // no window: no system dialogs, offscreen only
     bool adTestSuite = false;              // --ad-test-suite: the ads test page over the first screen
@@ -87,8 +89,9 @@ public:
     GameData& Game();
     // Whether the game asked to quit (the quit question answered yes, a full disk); the frame loop ends then.
     bool QuitRequested() const;
-    const std::filesystem::path& SettingsDir() const { return settingsDir_; }
-    const std::filesystem::path& DataDir() const { return dataDirectory_; }
+    const std::filesystem::path& SettingsDir() const { return options_.folders.settings; }
+    const std::filesystem::path& DataDir() const { return options_.folders.data; }
+    const std::filesystem::path& CacheDir() const { return options_.folders.cache; }
 
 private:
     struct Parts;
@@ -102,8 +105,6 @@ private:
     Engine::Task<void> OpenStoryWhenIdle(int storyId);
 
     GameWiringOptions options_;
-    std::filesystem::path settingsDir_;
-    std::filesystem::path dataDirectory_;
     std::string apiBase_;
     std::unique_ptr<Parts> parts_;
 };

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     App app(options);
     std::unique_ptr<GameWiring> wiring;
     app.AddStartupStep("game", [&](App& a, std::string& error) {
-        game.dataDir = a.DataDir();
+        game.folders = a.Folders();
         game.assetsDir = a.AssetsDir();
         game.headless = a.Options().headless;
         game.raiseWindow = [&a] {

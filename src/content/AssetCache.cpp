@@ -31,6 +31,11 @@ namespace Http = Platform::Http;
 
 namespace {
 
+// The folder the cache keeps its files in: its own when the application gave it one, else the data folder.
+Platform::DataFolder* CacheFolder() {
+    return Host().cacheFolder != nullptr ? Host().cacheFolder : Host().dataFolder;
+}
+
 bool EndsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
@@ -203,8 +208,8 @@ void AssetCache::EnqueueResAndWait(const std::map<std::string, Asset>& files, Fi
     for (const auto& [key, asset] : files) {
         std::string name = GetLocalFileName(asset.srcUrl, asset.forceLocalFileName);
         // An empty file (a download lost with the power, see ReplaceWithoutSync) counts as missing.
-        if (HasUpdatedValue(key) && Host().dataFolder != nullptr &&
-            Host().dataFolder->FileSize(LocalPath(name)).value_or(0) > 0) {
+        if (HasUpdatedValue(key) && CacheFolder() != nullptr &&
+            CacheFolder()->FileSize(LocalPath(name)).value_or(0) > 0) {
             continue;
         }
         if (asset.srcUrl.empty()) {
@@ -379,7 +384,7 @@ Platform::FileStatus ReplaceWithoutSync(const std::filesystem::path& path, std::
 }  // namespace
 
 bool AssetCache::WriteCachedFile(const std::string& name, std::string_view bytes) {
-    Platform::DataFolder* folder = Host().dataFolder;
+    Platform::DataFolder* folder = CacheFolder();
     if (folder == nullptr) {
         Log::Error("AssetCache: no data folder is set up");
         return false;
@@ -451,7 +456,7 @@ std::shared_ptr<Engine::Texture> AssetCache::LoadImage(const std::string& key) {
         return picture;
     }
 
-    Platform::DataFolder* folder = Host().dataFolder;
+    Platform::DataFolder* folder = CacheFolder();
     if (folder == nullptr || !IsPlainFileName(entry.fileName) || !folder->Exists(LocalPath(entry.fileName))) {
         return nullptr;
     }
@@ -549,10 +554,10 @@ std::optional<std::string> AssetCache::GetTextAsset(const std::string& key) cons
     if (it->second.isAsStreamingAsset) {
         return Platform::ReadWholeFile(Host().packagedRoot / PACKAGED_FOLDER / it->second.fileName);
     }
-    if (Host().dataFolder == nullptr || !IsPlainFileName(it->second.fileName)) {
+    if (CacheFolder() == nullptr || !IsPlainFileName(it->second.fileName)) {
         return std::nullopt;
     }
-    return Host().dataFolder->ReadText(LocalPath(it->second.fileName));
+    return CacheFolder()->ReadText(LocalPath(it->second.fileName));
 }
 
 int64_t AssetCache::GetAssetSize(const std::string& key) const {
@@ -566,10 +571,10 @@ int64_t AssetCache::GetAssetSize(const std::string& key) const {
             std::filesystem::file_size(Host().packagedRoot / PACKAGED_FOLDER / it->second.fileName, ec);
         return ec ? 0 : static_cast<int64_t>(size);
     }
-    if (Host().dataFolder == nullptr || !IsPlainFileName(it->second.fileName)) {
+    if (CacheFolder() == nullptr || !IsPlainFileName(it->second.fileName)) {
         return 0;
     }
-    return static_cast<int64_t>(Host().dataFolder->FileSize(LocalPath(it->second.fileName)).value_or(0));
+    return static_cast<int64_t>(CacheFolder()->FileSize(LocalPath(it->second.fileName)).value_or(0));
 }
 
 bool AssetCache::HasFile(const std::string& key) const {
@@ -596,7 +601,7 @@ bool AssetCache::CheckIfNotValidJSON(std::string_view textAsset) {
 
 void AssetCache::DeleteAsset(const std::string& key, bool saveDB) {
     if (auto it = items.find(key); it != items.end()) {
-        Platform::DataFolder* folder = Host().dataFolder;
+        Platform::DataFolder* folder = CacheFolder();
         if (!it->second.isAsStreamingAsset && folder != nullptr && IsPlainFileName(it->second.fileName) &&
             folder->Exists(LocalPath(it->second.fileName))) {
             folder->Delete(LocalPath(it->second.fileName));
@@ -654,7 +659,12 @@ void AssetCache::TotalDestruction() {
 
 void AssetCache::RemoveAllFiles() {
     CancelDownloads();
-    if (Platform::DataFolder* folder = Host().dataFolder) {
+    // The data folder, and the cache's own folder when it has one.
+    Platform::DataFolder* own = Host().cacheFolder != Host().dataFolder ? Host().cacheFolder : nullptr;
+    for (Platform::DataFolder* folder : {Host().dataFolder, own}) {
+        if (folder == nullptr) {
+            continue;
+        }
         Platform::FileStatus status = folder->DeleteAllContent();
         if (!status.Ok()) {
             Log::Error("AssetCache: {}", status.message);
@@ -695,7 +705,7 @@ void AssetCache::FlushDB() {
 
 void AssetCache::SaveDB() {
     dbDirty_ = false;
-    Platform::DataFolder* folder = Host().dataFolder;
+    Platform::DataFolder* folder = CacheFolder();
     if (folder == nullptr) {
         return;
     }
@@ -711,7 +721,7 @@ void AssetCache::SaveDB() {
 
 void AssetCache::LoadDB() {
     items.clear();
-    Platform::DataFolder* folder = Host().dataFolder;
+    Platform::DataFolder* folder = CacheFolder();
     if (folder == nullptr) {
         Log::Error("AssetCache: no data folder is set up; the cache stays empty");
         return;
@@ -862,7 +872,7 @@ void AssetCache::PlayAudio(const std::string& key, bool backgroundMusic, bool re
             return;
         }
         auto it = items.find(key);
-        Platform::DataFolder* folder = Host().dataFolder;
+        Platform::DataFolder* folder = CacheFolder();
         if (it == items.end() || folder == nullptr || !IsPlainFileName(it->second.fileName)) {
             return;
         }

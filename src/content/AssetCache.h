@@ -1,7 +1,8 @@
 #pragma once
 // The asset cache: pictures, sounds and other files named by address, downloaded into "res2/" of the
-// persistent data folder, remembered in an index with a per-file expiry, and handed out as decoded pictures
-// (shared by key with reference counts), as text, as a size, or as sounds to play.
+// cache's folder (the content host's cache folder, else the persistent data folder), remembered in an index
+// with a per-file expiry, and handed out as decoded pictures (shared by key with reference counts), as
+// text, as a size, or as sounds to play.
 //
 //   std::map<std::string, Asset> files{{url, Asset::Create(url)}};
 //   AssetCache::Instance().EnqueueResAndWait(files, [](bool ok) { ... },
@@ -111,7 +112,7 @@ class AssetCache : public Engine::Cloneable<AssetCache> {
 public:
     static constexpr size_t BYTEBUFFER_SIZE = 2097152;  // the shared picture read buffer (2 MiB)
     static constexpr size_t MAX_LOCAL_NAME_LENGTH = 200;
-    static constexpr std::string_view BASE_FOLDER = "res2/";  // inside the persistent data folder
+    static constexpr std::string_view BASE_FOLDER = "res2/";  // inside the cache's folder
     static constexpr std::string_view INDEX_FILE_NAME = "cached_files";
     static constexpr std::string_view PACKAGED_FOLDER = "GameAssets/";
     // Downloads that finish within this time (unscaled seconds) share one save of the index; a batch
@@ -174,8 +175,9 @@ public:
     void IncRefCntSprite(const std::shared_ptr<Engine::Sprite>& sprite);
     // Force-removes every sprite, deletes every indexed file and saves the index once.
     void TotalDestruction();
-    // Ends every pending download, deletes everything inside the persistent data folder (links are deleted
-    // themselves, never followed) and clears the index and the sprites. Used when the account is deleted.
+    // Ends every pending download, deletes everything inside the persistent data folder and the cache's own
+    // folder (links are deleted themselves, never followed) and clears the index and the sprites. Used when
+    // the account is deleted.
     void RemoveAllFiles();
     void SaveDB();
     void LoadDB();

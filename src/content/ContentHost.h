@@ -34,8 +34,10 @@ using LocalizationOverrides = std::vector<std::pair<std::string, std::string>>;
 struct ContentHost {
     // --- platform ---
     Platform::DataFolder* dataFolder = nullptr;  // the persistent data folder
-    Platform::Settings* settings = nullptr;      // the stored settings
-    Platform::Http::Client* http = nullptr;      // downloads of pictures and sounds
+    // The asset cache's own folder (its "res2/" and index go inside); empty: the data folder.
+    Platform::DataFolder* cacheFolder = nullptr;
+    Platform::Settings* settings = nullptr;  // the stored settings
+    Platform::Http::Client* http = nullptr;  // downloads of pictures and sounds
     // Packaged resources ("LangDictionaries/en-US", "GameAssets/..."), read as files below this folder.
     std::filesystem::path packagedRoot;
     // The device's system language as a two-letter code ("fr"); "en" when unknown.

@@ -1,5 +1,6 @@
 #include "json/Log.h"
 
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -13,6 +14,7 @@ namespace {
 struct Registry {
     std::shared_ptr<spdlog::logger> console = spdlog::stderr_color_mt("orvanta");
     bool consoleEnabled = true;
+    std::shared_ptr<spdlog::logger> file;  // the log file, when one is open
     int nextId = 1;
     std::vector<std::pair<int, Listener>> listeners;
 };
@@ -53,6 +55,9 @@ void Write(Level level, std::string_view message) {
     if (r.consoleEnabled) {
         r.console->log(ToSpd(level), "{}", message);
     }
+    if (r.file) {
+        r.file->log(ToSpd(level), "{}", message);
+    }
     // A listener may add or remove listeners; walk a copy.
     auto listeners = r.listeners;
     for (auto& [id, listener] : listeners) {
@@ -72,14 +77,39 @@ void RemoveListener(int id) {
     std::erase_if(listeners, [id](const auto& entry) { return entry.first == id; });
 }
 
-void SetConsoleOutput(bool enabled) { GetRegistry().consoleEnabled = enabled; }
+void SetConsoleOutput(bool enabled) {
+    GetRegistry().consoleEnabled = enabled;
+}
+
+bool OpenLogFile(const std::filesystem::path& file, size_t maxBytes, size_t keptFiles, std::string* error) {
+    try {
+        auto sink =
+            std::make_shared<spdlog::sinks::rotating_file_sink_mt>(file.string(), maxBytes, keptFiles);
+        auto logger = std::make_shared<spdlog::logger>("orvanta", std::move(sink));
+        logger->set_level(spdlog::level::info);
+        logger->flush_on(spdlog::level::info);  // what a crash would cut off is already on disk
+        GetRegistry().file = std::move(logger);
+        return true;
+    } catch (const std::exception& e) {
+        if (error != nullptr) {
+            *error = e.what();
+        }
+        return false;
+    }
+}
+
+void CloseLogFile() {
+    GetRegistry().file.reset();
+}
 
 Capture::Capture()
     : id_(AddListener([this](Level level, std::string_view message) {
           entries_.push_back(Entry{level, std::string(message)});
       })) {}
 
-Capture::~Capture() { RemoveListener(id_); }
+Capture::~Capture() {
+    RemoveListener(id_);
+}
 
 bool Capture::Contains(Level level, std::string_view text) const {
     return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {

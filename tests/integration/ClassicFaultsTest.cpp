@@ -97,7 +97,7 @@ protected:
             });
         GameWiring::RegisterComponents();
         GameWiringOptions game{.serverUrl = server->ApiBase(), .storyId = 1};
-        game.dataDir = root / "game";
+        game.folders = GameFolders::Inside(root / "game");
         game.headless = true;
         wiring = std::make_unique<GameWiring>(game);
         ASSERT_TRUE(wiring->Start(error)) << error;

@@ -67,7 +67,7 @@ protected:
     }
     void StartGame(const std::string& apiBase) {
         GameWiringOptions game{.serverUrl = apiBase};
-        game.dataDir = root / "game";
+        game.folders = GameFolders::Inside(root / "game");
         game.headless = true;
         wiring = std::make_unique<GameWiring>(game);
         std::string error;

@@ -17,6 +17,7 @@
 #include "GameWiring.h"
 #include "app/GameData.h"
 #include "app/UserProfile.h"
+#include "content/AssetCache.h"
 #include "engine/World.h"
 #include "json/Log.h"
 #include "screens/book_display/BookDisplayScreen.h"
@@ -47,7 +48,9 @@ protected:
     }
 
     void StartGame(GameWiringOptions options) {
-        options.dataDir = root / "game";
+        if (options.folders.roots.empty()) {
+            options.folders = GameFolders::Inside(root / "game");
+        }
         options.headless = true;
         wiring = std::make_unique<GameWiring>(options);
         std::string error;
@@ -127,6 +130,22 @@ TEST_F(WiringTest, TheEmbeddedServerKeepsItsPlayersInTheDataFolder) {
     const std::string udid = wiring->Game().User->UDID.value_or("");
     ASSERT_FALSE(udid.empty());
     EXPECT_FALSE(FilesContaining(root / "game" / "server", udid).empty());
+}
+
+TEST_F(WiringTest, OnTheDesktopEachKindOfFileGoesToItsOwnFolder) {
+    const std::filesystem::path home = root / "home";
+    ASSERT_NO_FATAL_FAILURE(StartGame({.folders = GameFolders::ForDesktop({}, home)}));
+    ASSERT_TRUE(RunUntil([&] { return wiring->JoinAnswered() && wiring->DictionaryLoaded(); }));
+    ASSERT_TRUE(wiring->LoggedIn());
+
+    EXPECT_FALSE(std::filesystem::is_empty(home / ".config/orvanta")) << "the settings and the device id";
+    EXPECT_TRUE(std::filesystem::is_regular_file(home / ".local/share/orvanta/server/players.sqlite"));
+    EXPECT_TRUE(std::filesystem::is_directory(home / ".local/share/orvanta/data"));
+    // The asset cache keeps its index in the cache folder, not with the saved progress.
+    Helpers::AssetCache::Instance().SaveDB();
+    EXPECT_TRUE(std::filesystem::is_regular_file(home / ".cache/orvanta/res2/cached_files"));
+    EXPECT_FALSE(std::filesystem::exists(home / ".local/share/orvanta/data/res2/cached_files"));
+    EXPECT_EQ(wiring->CacheDir(), home / ".cache/orvanta");
 }
 
 TEST_F(WiringTest, ExampleModeShowsTheFirstStepOfThePackagedChapter) {

@@ -4,6 +4,10 @@ if(TARGET orvanta_devserver_lib AND TARGET orvanta_story_chat)
     set(ORVANTA_WIRING_LIBRARY_ONLY ON)
     include(${CMAKE_SOURCE_DIR}/apps/orvanta/wiring.cmake)
   endif()
+  orvanta_add_test(NAME game_folders_tests
+                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/GameFoldersTest.cpp
+                   LIBS orvanta_game_folders
+                   LABELS unit)
   orvanta_add_test(NAME wiring_tests
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/WiringTest.cpp
                    LIBS orvanta_game_wiring

@@ -1042,16 +1042,6 @@ void SdlBackend::WaitForNextFrame(int fps) {
     last = SDL_GetTicks64();
 }
 
-std::filesystem::path SdlBackend::DefaultDataDir() {
-    char* path = SDL_GetPrefPath("Orvanta", "orvanta");
-    if (!path) {
-        return std::filesystem::path("orvanta-data");
-    }
-    std::filesystem::path result(path);
-    SDL_free(path);
-    return result;
-}
-
 bool SdlBackend::QuitRequested() const {
     return impl_->quit;
 }

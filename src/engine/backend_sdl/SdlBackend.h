@@ -64,8 +64,6 @@ public:
 
     // Sleeps what is left of a frame at `fps` since the previous call (windowed runs without vsync).
     void WaitForNextFrame(int fps);
-    // The per-user folder for the game's files on this desktop.
-    static std::filesystem::path DefaultDataDir();
 
     // PNG/JPEG bytes to pixels (also installed as the engine's image decoder).
     static bool Decode(const uint8_t* bytes, size_t size, int& width, int& height, std::vector<Pixel>& pixels,

@@ -423,5 +423,33 @@ TEST_F(AssetCacheTest, RemoveAllFilesDeletesLinksWithoutFollowingThem) {
     EXPECT_TRUE(std::filesystem::exists(CachePath(AssetCache::GenMD5("http://cdn.example/after.png"))));
 }
 
+TEST_F(AssetCacheTest, AFolderOfItsOwnHoldsTheCacheAndAccountDeletionEmptiesBoth) {
+    Platform::DataFolder own(root / "cache");
+    Host().cacheFolder = &own;
+    struct Unset {  // the cache object goes while its folder is still there
+        ~Unset() {
+            Engine::World::Reset();
+            Host().cacheFolder = nullptr;
+        }
+    } unset;
+    Testing::WriteFile(root / "data" / "res2" / "local_save.json", "{}");
+    http.Answer([](const auto&) { return true; }, FakeAnswer{.body = "IMG 4 4"});
+    ASSERT_EQ(DownloadOne("http://cdn.example/own.png"), true);
+
+    const std::string name = AssetCache::GenMD5("http://cdn.example/own.png");
+    EXPECT_TRUE(std::filesystem::is_regular_file(root / "cache" / "res2" / name));
+    EXPECT_TRUE(std::filesystem::is_regular_file(root / "cache" / "res2" / "cached_files"));
+    EXPECT_FALSE(std::filesystem::exists(CachePath(name)));
+    EXPECT_FALSE(std::filesystem::exists(CachePath("cached_files")));
+    EXPECT_NE(AssetCache::Instance().LoadImage("http://cdn.example/own.png"), nullptr);
+    // A new cache object finds its index in its own folder.
+    Engine::World::DestroyImmediate(&AssetCache::Instance().GetSceneObject());
+    EXPECT_TRUE(AssetCache::Instance().HasUpdatedValue("http://cdn.example/own.png"));
+
+    AssetCache::Instance().RemoveAllFiles();
+    EXPECT_TRUE(std::filesystem::is_empty(root / "cache"));
+    EXPECT_TRUE(std::filesystem::is_empty(root / "data"));
+}
+
 }  // namespace
 }  // namespace Orvanta::Helpers
