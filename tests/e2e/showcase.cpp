@@ -18,6 +18,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "json/CommandLine.h"
 
 namespace {
 
@@ -165,7 +166,9 @@ int main(int argc, char** argv) {
     Orvanta::Desktop::App::AddOptions(cli, options);
     std::string layout;
     cli.add_option("--layout", layout, "The showcase layout")->required()->check(CLI::ExistingFile);
-    CLI11_PARSE(cli, argc, argv);
+    if (auto code = Orvanta::CommandLine::Parse(cli, argc, argv)) {
+        return *code;
+    }
     options.mainLayout = std::filesystem::absolute(layout).string();
     ComponentRegistry::Define<ShowcaseController>("ShowcaseController");
     Orvanta::Desktop::App app(options);

@@ -15,6 +15,7 @@
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "json/CommandLine.h"
 #include "json/Log.h"
 #include "ui/BackStackManager.h"
 #include "ui/LoadingPanel.h"
@@ -97,7 +98,9 @@ int main(int argc, char** argv) {
     Desktop::App::AddOptions(cli, options);
     std::filesystem::path scene;
     cli.add_option("--scene", scene, "The test scene layout")->required()->check(CLI::ExistingFile);
-    CLI11_PARSE(cli, argc, argv);
+    if (auto code = Orvanta::CommandLine::Parse(cli, argc, argv)) {
+        return *code;
+    }
     options.mainLayout = std::filesystem::absolute(scene).string();
 
     UI::RegisterUiComponents();
