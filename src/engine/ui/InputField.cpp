@@ -109,6 +109,7 @@ void InputField::OnKey(Key key) {
             caret_ = size;
             break;
         case Key::Enter:
+            onSubmit.Invoke(text_);
             DeactivateInputField();
             break;
         default:

@@ -24,6 +24,8 @@ public:
     bool interactable = true;
     Listeners<const std::string&> onValueChanged;
     Listeners<const std::string&> onEndEdit;
+    // Enter pressed in the field, before it lets the focus go (a prompt sends its answer then).
+    Listeners<const std::string&> onSubmit;
 
     const std::string& GetText() const { return text_; }
     void SetText(std::string text);  // no listeners called

@@ -6,6 +6,7 @@
 #include "content/AssetCache.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
+#include "engine/ui/InputField.h"
 #include "story_views/player/StoryPlayer.h"
 #include "ui/UiServices.h"
 
@@ -113,6 +114,18 @@ bool HideNow(AbstractBubbleView& bubble) {
 
 StoryPlayer* FindPlayer(const Engine::Component& component) {
     return component.GetSceneObject().GetComponentInParent<StoryPlayer>(Engine::Inactive::Include);
+}
+
+void BindSubmit(Engine::InputField* field, Engine::Button* ok) {
+    if (field == nullptr || ok == nullptr) {
+        return;
+    }
+    Engine::Handle<Engine::Button> button(ok);
+    field->onSubmit.AddListener([button](const std::string&) {
+        if (Engine::Button* pressed = button.Get()) {
+            pressed->Press();
+        }
+    });
 }
 
 void CloseChapterFrom(const Engine::Component& control) {

@@ -21,6 +21,7 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "story_views/framework/AbstractBubbleView.h"
 
 namespace Orvanta::Story {
@@ -84,6 +85,8 @@ void BindClick(Engine::Button* button, T& target, void (T::*handler)()) {
         }
     });
 }
+// Enter in `field` presses `ok`, as its click would (nothing when either is missing or `ok` is disabled).
+void BindSubmit(Engine::InputField* field, Engine::Button* ok);
 // What a back or exit control of the story screen does: the button sound, then the story player above
 // `control` closes the chapter.
 void CloseChapterFrom(const Engine::Component& control);

@@ -72,6 +72,7 @@ void InputBubbleView::Init() {
     if (!bound_) {
         bound_ = true;
         Bubble::BindClick(btnOk.Get(), *this, &InputBubbleView::OnOkClickEvent);
+        Bubble::BindSubmit(inputField.Get(), btnOk.Get());
     }
     if (Engine::Text* label = txtLabel.Get()) {
         label->SetText("");

@@ -472,14 +472,8 @@ void ChatInputView::Init() {
     }
     if (!bound_) {
         bound_ = true;
-        if (Engine::Button* ok = btnOk.Get()) {
-            Engine::Handle<ChatInputView> self(this);
-            ok->onClick.AddListener([self] {
-                if (ChatInputView* input = self.Get()) {
-                    input->OnOkClickEvent();
-                }
-            });
-        }
+        Bubble::BindClick(btnOk.Get(), *this, &ChatInputView::OnOkClickEvent);
+        Bubble::BindSubmit(inputField.Get(), btnOk.Get());
     }
     GetSceneObject().SetActive(false);
     Bubble::Group(*this);

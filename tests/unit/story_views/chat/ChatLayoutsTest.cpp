@@ -432,6 +432,32 @@ TEST_F(ChatLayoutsTest, TheKeyboardMovesOnAndTheDigitsPickTheNumberedOptionDirec
     EXPECT_THAT(picked, ::testing::ElementsAre(2, 5)) << userData.dump();
 }
 
+TEST_F(ChatLayoutsTest, EnterInThePromptSendsTheAnswerAsItsButtonDoesAndTypedKeysStayInTheField) {
+    ChatStoryView* chatView = LoadChatView();
+    ASSERT_NE(chatView, nullptr);
+    Start(R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [
+        {"type": "me", "display": [{"input": {"label": "Your name", "name": "username", "default": "Ann"}}]},
+        {"type": "narrative", "display": [{"text": "Hello."}]}]}]}]},
+      "infos": {"userData": {"game_id": 1, "chapters": [], "choices": [], "inputs": {}}},
+      "chapter": {"id": 2, "slug": "c", "mode": "chat"}, "assets": {"backgrounds": []}})");
+    World::RunFrames(45);
+    std::string why;
+    auto* field =
+        Desktop::FindElement("StoryPlayer/ChatView/Input/Field", why)->GetComponent<Engine::InputField>();
+    ASSERT_NE(field, nullptr) << why;
+    Engine::EventSystem::Select(field);
+    Engine::EventSystem::TextInput("Sam 2");
+    Engine::EventSystem::KeyDown(Engine::Key::Digit2);  // typed as text: no option is picked
+    Engine::EventSystem::KeyDown(Engine::Key::Space);
+    World::RunFrames(2);
+    EXPECT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::InputDialog);
+    Engine::EventSystem::KeyDown(Engine::Key::Enter);
+    World::RunFrames(60);
+    EXPECT_EQ(player->Parser()->GetDocument().at("infos").at("userData").at("inputs").at("username"),
+              "Sam 2");
+    EXPECT_EQ(Engine::EventSystem::Selected(), nullptr);
+}
+
 TEST_F(ChatLayoutsTest, TheChapterTitleLayoutBindsItsParts) {
     Engine::LayoutLoadResult loaded = Engine::LayoutLoader::LoadFile("layouts/story/chapter_title.json");
     ASSERT_TRUE(loaded) << loaded.error;
