@@ -326,7 +326,7 @@ void BackStackManager::HandleBackKey() {
         return;
     }
     if (auto* story = dynamic_cast<GamePlayClosable*>(top)) {
-        story->OnGamePlayClosed();
+        story->OnBackKey();
         return;
     }
     PopScene();

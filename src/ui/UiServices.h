@@ -72,6 +72,8 @@ class GamePlayClosable {
 public:
     virtual ~GamePlayClosable() = default;
     virtual void OnGamePlayClosed() = 0;
+    // The back key over the scene: closes it unless the scene has something of its own to close first.
+    virtual void OnBackKey() { OnGamePlayClosed(); }
 };
 
 struct UiServices {

@@ -264,6 +264,17 @@ void StoryPlayer::OnGamePlayClosed() {
     }
 }
 
+void StoryPlayer::OnBackKey() {
+    std::vector<PopupMenuView*> menus = GetSceneObject().GetComponentsInChildren<PopupMenuView>();
+    if (!menus.empty()) {
+        for (PopupMenuView* menu : menus) {
+            menu->Hide();
+        }
+        return;
+    }
+    OnGamePlayClosed();
+}
+
 void StoryPlayer::OnApplicationPause(bool paused) {
     if (paused && chapterOpen_ && parser) {
         SaveProgressOnServer(0);

@@ -83,6 +83,8 @@ public:
               OnStoryAssetsProgress onStoryAssetsProgress);
     void SetupScene();
     void OnGamePlayClosed() override;
+    // Closes the in-story menu when it is open, else the chapter.
+    void OnBackKey() override;
     // Whether a chapter is between Init and its close.
     bool IsChapterOpen() const { return chapterOpen_; }
     StoryParser* Parser() const { return parser.get(); }

@@ -154,7 +154,7 @@ TEST_F(ViewFrameworkTest, SpaceEnterAndTheRightArrowDoWhatATapDoesOtherKeysNothi
     EXPECT_EQ(view->taps, taps) << "no sheet is up: a digit picks nothing";
 }
 
-TEST_F(ViewFrameworkTest, MenuExitClosesTheChapterAsTheBackButtonDoes) {
+TEST_F(ViewFrameworkTest, MenuExitClosesTheChapterAsTheBackButtonDoesTheBackKeyClosesTheMenuFirst) {
     MakePlayer();
     player->Init(*Json::Parse<Json::Ordered>(
                      R"({"scenario": {"sequences": [{"plans": [{"dialogs": [
@@ -169,6 +169,13 @@ TEST_F(ViewFrameworkTest, MenuExitClosesTheChapterAsTheBackButtonDoes) {
     EXPECT_TRUE(menu->IsShown());
     int closedEvents = 0;
     player->OnStoryClosed.Add([&] { ++closedEvents; });
+
+    // The back key closes the open menu first, and only then the chapter.
+    player->OnBackKey();
+    EXPECT_FALSE(menu->IsShown());
+    EXPECT_EQ(closedEvents, 0);
+    EXPECT_TRUE(player->IsChapterOpen());
+    menu->Show();
 
     menu->OnExitClickEvent();
     EXPECT_EQ(sounds, 1);
