@@ -8,9 +8,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/Envelope.h"
+#include "app/User.h"
 #include "json/Record.h"
-#include "server/Envelope.h"
-#include "server/User.h"
 
 namespace Orvanta::AppData {
 

@@ -11,9 +11,9 @@
 #include "app/AppData.h"
 #include "app/GameDataLocal.h"
 #include "app/GameDataPersist.h"
+#include "app/User.h"
 #include "app/UserProfile.h"
 #include "json/Json.h"
-#include "server/User.h"
 
 namespace Orvanta::Platform {
 class DataFolder;

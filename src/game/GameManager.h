@@ -17,9 +17,9 @@
 #include <optional>
 #include <string>
 
+#include "app/Envelope.h"
 #include "app/GameData.h"
 #include "engine/Component.h"
-#include "server/Envelope.h"
 #include "ui/UiServices.h"
 
 namespace Orvanta::Platform::Http {

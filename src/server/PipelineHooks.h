@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/Envelope.h"
+#include "app/Envelope.h"
 
 namespace Orvanta::Api {
 

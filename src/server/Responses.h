@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/AppData.h"
+#include "app/Envelope.h"
+#include "app/User.h"
 #include "json/Record.h"
-#include "server/Envelope.h"
-#include "server/User.h"
 
 namespace Orvanta::Api {
 

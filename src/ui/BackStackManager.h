@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Envelope.h"
 #include "engine/Component.h"
-#include "server/Envelope.h"
 #include "ui/CustomCanvasSceneObject.h"
 
 namespace Orvanta::UI {

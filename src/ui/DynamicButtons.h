@@ -31,11 +31,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Envelope.h"
 #include "engine/Component.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "json/Record.h"
-#include "server/Envelope.h"
 
 namespace Orvanta::AppData {
 struct ScreenWidgetItem;

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/Envelope.h"
 #include "engine/Component.h"
-#include "server/Envelope.h"
 
 namespace Orvanta {
 struct UserProfile;

@@ -13,14 +13,14 @@
 
 #include "app/AppData.h"
 #include "app/AssetStore.h"
+#include "app/Envelope.h"
 #include "app/GameDataLocal.h"
+#include "app/User.h"
 #include "app/UserProfile.h"
 #include "json/Json.h"
 #include "json/Log.h"
 #include "json/Record.h"
-#include "server/Envelope.h"
 #include "server/Responses.h"
-#include "server/User.h"
 
 namespace {
 using namespace Orvanta;

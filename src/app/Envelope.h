@@ -1,7 +1,7 @@
 #pragma once
 // The envelope of every game-server answer. All members are optional; typed answers extend it with a
-// "payload" member. Header-only records: anything above json/ may include this without linking the
-// server library.
+// "payload" member. Header-only records, kept with the application data they are part of, so that the
+// request pipeline above may use them and nothing here needs the pipeline.
 
 #include <optional>
 #include <string>
