@@ -754,17 +754,15 @@ bool Server::Start(std::string* error) {
     }
     const auto& limits = o.connections;
     if (limits.headerDeadline.count() <= 0 || limits.bodyDeadline.count() <= 0 || limits.perPeer < 1 ||
-        limits.workers < 0) {
-        return fail("connection limits: the deadlines must be above 0, connections per address at least 1");
+        limits.workers < 0 || limits.keepAliveRequests < 1 || limits.keepAliveIdle.count() <= 0) {
+        return fail(
+            "connection limits: the deadlines and the idle time must be above 0, connections per address and "
+            "requests per connection at least 1");
     }
     s.http.Guard(limits,
                  ErrorEnvelope("TOO_MANY_CONNECTIONS", "Too many connections from this address").dump());
     s.http.set_payload_max_length(o.maxBodyBytes);
-    // An idle kept-alive connection holds a worker until this runs out, and Stop waits for every worker:
-    // a short wait lets the server stop at once while clients still reuse their connections between calls.
-    s.http.set_keep_alive_timeout(1);
-    s.port =
-        o.port == 0 ? s.http.bind_to_any_port(o.bind) : (s.http.bind_to_port(o.bind, o.port) ? o.port : -1);
+    s.port = s.http.Bind(o.bind, o.port);
     if (s.port <= 0) {
         return fail("cannot listen on " + o.bind + ":" + std::to_string(o.port));
     }

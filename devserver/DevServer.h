@@ -31,9 +31,14 @@ struct ConnectionLimits {
     std::chrono::milliseconds bodyDeadline{30000};
     // Connections one address may have open at once; a further one is answered 503 and closed.
     int perPeer = 8;
-    // Workers serving connections, one connection each; 0 = max(2 x cores, 4 x perPeer), so that a few
-    // clients at their limit leave workers for the rest.
+    // Workers serving connections, one connection each; 0 = 4 x perPeer, so that a few clients at their
+    // limit leave workers for the rest. A worker mostly waits on its socket, so the cores do not count.
     int workers = 0;
+    // A kept-alive connection serves this many requests, then is closed after the last answer.
+    int keepAliveRequests = 1000;
+    // How long a connection may wait idle for its next request. While another connection waits for a
+    // worker, an idle one is closed after a second already, so idle clients never hold the pool.
+    std::chrono::milliseconds keepAliveIdle{5000};
 };
 
 struct Options {

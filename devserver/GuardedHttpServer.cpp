@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,7 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
+#include <functional>
 
 #include "json/Log.h"
 
@@ -24,6 +25,27 @@ using Clock = std::chrono::steady_clock;
 
 // How often a wait looks whether the server is stopping.
 constexpr auto kStopCheck = std::chrono::milliseconds(100);
+// How long a connection may stay idle between requests while another connection waits for a worker.
+constexpr auto kIdleWhenBusy = std::chrono::seconds(1);
+
+// The library's pool, counting the connections that wait for a worker.
+class CountingPool final : public httplib::TaskQueue {
+public:
+    CountingPool(size_t workers, std::atomic<int>& queued) : pool_(workers), queued_(queued) {}
+
+    void enqueue(std::function<void()> fn) override {
+        ++queued_;
+        pool_.enqueue([this, fn = std::move(fn)] {
+            --queued_;
+            fn();
+        });
+    }
+    void shutdown() override { pool_.shutdown(); }
+
+private:
+    httplib::ThreadPool pool_;
+    std::atomic<int>& queued_;
+};
 
 // The stream of one connection. Reads end at the deadline of the part of the request being read (see
 // StartPart) as well as at the per-read time-out, and give up when the server stops.
@@ -82,9 +104,22 @@ public:
     }
     socket_t socket() const override { return sock_; }
 
-    // Waits up to `idle` for the first byte of the next request; false when none came or the server stops.
-    bool NextRequest(Clock::duration idle) const {
-        return Buffered() || Wait(POLLIN, Clock::now() + idle, true);
+    // Waits up to `idle` for the first byte of the next request, and only up to `whenBusy` while other
+    // connections are `waiting` for a worker; false when none came or the server stops.
+    bool NextRequest(Clock::duration idle, Clock::duration whenBusy, const std::atomic<int>& waiting) const {
+        if (Buffered()) {
+            return true;
+        }
+        const auto end = Clock::now() + idle;
+        if (Wait(POLLIN, Clock::now() + std::min(idle, whenBusy), true)) {
+            return true;
+        }
+        while (listening_ != INVALID_SOCKET && Clock::now() < end && waiting == 0) {
+            if (Wait(POLLIN, std::min(end, Clock::now() + kStopCheck), true)) {
+                return true;
+            }
+        }
+        return false;
     }
     // From now on reads belong to `part` of the request ("headers", "body"), which must arrive within
     // `allowed`.
@@ -162,18 +197,25 @@ void SocketAddress(const sockaddr_storage& address, std::string& ip, int& port) 
 }
 
 int GuardedHttpServer::Workers(const ConnectionLimits& limits) {
-    if (limits.workers > 0) {
-        return limits.workers;
-    }
-    const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    return std::max(2 * cores, 4 * limits.perPeer);
+    return limits.workers > 0 ? limits.workers : 4 * limits.perPeer;
 }
 
 void GuardedHttpServer::Guard(const ConnectionLimits& limits, std::string refusal) {
     limits_ = limits;
     refusal_ = std::move(refusal);
     const auto workers = static_cast<size_t>(Workers(limits));
-    new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    new_task_queue = [this, workers] { return new CountingPool(workers, queued_); };
+    set_keep_alive_max_count(static_cast<size_t>(limits.keepAliveRequests));
+}
+
+int GuardedHttpServer::Bind(const std::string& host, int port) {
+    const int bound = port == 0 ? bind_to_any_port(host) : (bind_to_port(host, port) ? port : -1);
+    // The library listens with a backlog of 5: of a burst of clients connecting at once, the rest would be
+    // dropped and connect only when they try again a second later. Listening again raises the backlog.
+    if (bound > 0) {
+        (void)::listen(svr_sock_, SOMAXCONN);
+    }
+    return bound;
 }
 
 bool GuardedHttpServer::TakeSlot(const std::string& peer) {
@@ -211,6 +253,8 @@ void GuardedHttpServer::Refuse(socket_t sock) const {
 }
 
 bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
+    const int noDelay = 1;
+    (void)::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     DeadlineStream stream(
         sock, svr_sock_,
         std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_),
@@ -232,7 +276,7 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
         // The library's keep-alive loop, with a deadline for each request's headers and then its body.
         for (size_t left = keep_alive_max_count_;
              left > 0 && svr_sock_ != INVALID_SOCKET &&
-             stream.NextRequest(std::chrono::seconds(keep_alive_timeout_sec_));
+             stream.NextRequest(limits_.keepAliveIdle, kIdleWhenBusy, queued_);
              --left) {
             stream.StartPart("headers", limits_.headerDeadline);
             bool closed = false;

@@ -5,10 +5,14 @@
 // address holds at most ConnectionLimits::perPeer connections, and the worker pool is sized so that a few
 // clients at their limit leave workers for everyone else. Over its deadline or its cap a connection is
 // closed (the latter with a 503 answer) and one warning line is logged, with the address only.
+// Connections are kept alive for ConnectionLimits::keepAliveRequests requests and send without delay
+// (TCP_NODELAY): an answer goes out as headers and body, and the body must not wait for the client to
+// acknowledge the headers. Bind listens with room for a burst of clients connecting at once.
 
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -28,6 +32,9 @@ public:
     // The pool's size for these limits.
     static int Workers(const ConnectionLimits& limits);
 
+    // Binds to `host` and `port` (0 = any free port), after Guard; the port, or -1 when it cannot.
+    int Bind(const std::string& host, int port);
+
 private:
     bool process_and_close_socket(socket_t sock) override;
     bool TakeSlot(const std::string& peer);
@@ -38,6 +45,7 @@ private:
     std::string refusal_;
     std::mutex peersMutex_;
     std::unordered_map<std::string, int> peers_;  // open connections by address
+    std::atomic<int> queued_{0};                  // accepted connections waiting for a worker
 };
 
 }  // namespace Orvanta::DevServer

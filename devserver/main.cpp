@@ -47,15 +47,25 @@ int main(int argc, char** argv) {
         ->check(Orvanta::CommandLine::WholeNumber("a number of connections", 1, 256))
         ->capture_default_str();
     app.add_option("--workers", limits.workers,
-                   "Connections served at once (0 = twice the cores, at least four times the connections per "
-                   "address)")
+                   "Connections served at once (0 = four times the connections per address)")
         ->check(Orvanta::CommandLine::WholeNumber("a number of workers", 0, 1024))
+        ->capture_default_str();
+    app.add_option("--keep-alive-requests", limits.keepAliveRequests,
+                   "Requests one connection may send before the server closes it")
+        ->check(Orvanta::CommandLine::WholeNumber("a number of requests", 1, 1000000))
+        ->capture_default_str();
+    int64_t idleSeconds = std::chrono::duration_cast<std::chrono::seconds>(limits.keepAliveIdle).count();
+    app.add_option("--keep-alive-idle", idleSeconds,
+                   "Seconds a connection may wait idle for its next request (one while others wait for a "
+                   "worker)")
+        ->check(Orvanta::CommandLine::WholeNumber("seconds", 1, 3600))
         ->capture_default_str();
     if (auto code = Orvanta::CommandLine::Parse(app, argc, argv)) {
         return *code;
     }
     limits.headerDeadline = std::chrono::seconds(headerSeconds);
     limits.bodyDeadline = std::chrono::seconds(bodySeconds);
+    limits.keepAliveIdle = std::chrono::seconds(idleSeconds);
 
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, OnSignal);

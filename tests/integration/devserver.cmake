@@ -14,6 +14,11 @@ if(TARGET orvanta_devserver_lib)
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/devserver_slow_peers.cpp
                    LIBS orvanta_devserver_lib PkgConfig::HTTPLIB Threads::Threads
                    LABELS integration)
+  # Kept-alive connections: reuse, sending without delay, idle connections and stopping.
+  orvanta_add_test(NAME devserver_keep_alive_tests
+                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/devserver_keep_alive.cpp
+                   LIBS orvanta_devserver_lib PkgConfig::HTTPLIB Threads::Threads
+                   LABELS integration)
   if(TARGET orvanta-story)
     # The sample stories must pass the authors' lint.
     target_compile_definitions(devserver_tests PRIVATE ORVANTA_STORY_PROGRAM="$<TARGET_FILE:orvanta-story>")
