@@ -4,20 +4,24 @@
 //
 //   asset_batch_bench --benchmark_repetitions=5
 //
-// The ratio of the two mean times is the figure to watch (the cache should stay within 1.3x of curl).
+// The figures to watch: CacheOverCurl's "ratio" (the cache's time over curl's, both in the same iteration),
+// and at 60 frames per second "cpu_ms" against the wall time (the client's thread should sleep on its
+// sockets between frames, not spin) and "frames" (a batch should not need a frame per download).
+// "process_cpu_ms" adds the reference server's threads, which run in this process.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "content/AssetCache.h"
@@ -36,7 +40,7 @@ namespace fs = std::filesystem;
 using namespace Orvanta;
 
 constexpr int kFiles = 300;
-constexpr size_t kFileSize = 50 * 1024;
+constexpr size_t kFileSize = size_t{50} * 1024;
 
 struct Fixture {
     fs::path root;
@@ -82,9 +86,33 @@ Fixture& Shared() {
 
 enum class Loop { BackToBack, Fps60 };
 
-// One batch through the asset cache into a fresh data folder; the seconds it took, or a negative value when
-// it failed. `frames` receives the frames it needed.
-double RunCache(Fixture& fixture, long connections, Loop loop, double& frames) {
+// CPU seconds of the calling thread (the client's main thread) and of the whole process.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+double CpuSeconds(const rusage& usage) {
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return CpuSeconds(usage);
+}
+
+struct BatchRun {
+    double seconds = -1;  // wall time; negative when the batch failed
+    double frames = 0;
+    double cpu = 0;         // the main thread's CPU seconds
+    double processCpu = 0;  // the process's, the reference server's threads included
+};
+
+// One batch through the asset cache into a fresh data folder.
+BatchRun RunCache(Fixture& fixture, long connections, Loop loop) {
     Engine::World::Reset();
     fs::remove_all(fixture.root / "data");
     Platform::DataFolder data(fixture.root / "data");
@@ -102,6 +130,8 @@ double RunCache(Fixture& fixture, long connections, Loop loop, double& frames) {
     }
     Helpers::AssetCache& cache = Helpers::AssetCache::Instance();
 
+    const double cpuStart = ThreadCpuSeconds();
+    const double processCpuStart = ProcessCpuSeconds();
     auto start = std::chrono::steady_clock::now();
     std::optional<bool> done;
     cache.EnqueueResAndWait(files, [&](bool ok) { done = ok; });
@@ -109,22 +139,54 @@ double RunCache(Fixture& fixture, long connections, Loop loop, double& frames) {
     while (!done) {
         Engine::World::Tick();
         if (loop == Loop::Fps60) {
-            // The game's loop: 60 frames per second, sleeping the rest of each frame.
+            // The game's loop: 60 frames per second, the rest of each frame given to the client, which
+            // sleeps on its connections and drives them (as the desktop frame loop does).
             next += std::chrono::microseconds(16667);
-            std::this_thread::sleep_until(next);
+            http.DriveUntil(next);
         }
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-    frames = static_cast<double>(Engine::World::GetClock().FrameCount());
-    bool ok = *done && cache.Items().size() == kFiles;
+    BatchRun run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpu = ThreadCpuSeconds() - cpuStart;
+    run.processCpu = ProcessCpuSeconds() - processCpuStart;
+    run.frames = static_cast<double>(Engine::World::GetClock().FrameCount());
+    if (!*done || cache.Items().size() != kFiles) {
+        run.seconds = -1;
+    }
     Engine::World::Reset();
     Helpers::Host() = Helpers::ContentHost{};
-    return ok ? seconds : -1;
+    return run;
+}
+
+// Frames, CPU and wall time averaged over the iterations.
+struct BatchTotals {
+    double frames = 0;
+    double cpu = 0;
+    double processCpu = 0;
+    double wall = 0;
+
+    void Add(const BatchRun& run) {
+        frames += run.frames;
+        cpu += run.cpu;
+        processCpu += run.processCpu;
+        wall += run.seconds;
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+        state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
+        state.counters["process_cpu_ms"] =
+            benchmark::Counter(processCpu * 1000, benchmark::Counter::kAvgIterations);
+        state.counters["cpu_over_wall"] = wall > 0 ? cpu / wall : 0;
+    }
+};
+
+Loop LoopArg(const benchmark::State& state, int index) {
+    return state.range(index) == 0 ? Loop::BackToBack : Loop::Fps60;
 }
 
 // curl fetching every address into a fresh folder; the seconds it took, or a negative value when it failed.
-double RunCurl(Fixture& fixture) {
+// `cpu` receives the CPU seconds curl used.
+double RunCurl(Fixture& fixture, double* cpu = nullptr) {
     const fs::path config = fixture.root / "curl.config";
     if (!fs::exists(config)) {
         std::ofstream out(config);
@@ -137,6 +199,7 @@ double RunCurl(Fixture& fixture) {
                                   "--fail", "--parallel", "--parallel-max",
                                   "8",      "--config",   config.string()};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) {
         argv.push_back(a.data());
     }
@@ -149,7 +212,11 @@ double RunCurl(Fixture& fixture) {
         return -1;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (cpu != nullptr) {
+        *cpu = CpuSeconds(usage);
+    }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
@@ -172,8 +239,9 @@ void HttpClientOnly(benchmark::State& state) {
                 benchmark::DoNotOptimize(r.body.data());
             });
         }
-        while (left > 0) {
-            http.Poll();
+        if (!http.WaitAll(std::chrono::seconds(60)) || left > 0) {
+            state.SkipWithError("the downloads did not finish");
+            break;
         }
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -183,19 +251,17 @@ void HttpClientOnly(benchmark::State& state) {
 void AssetCacheBatch(benchmark::State& state) {
     Fixture& fixture = Shared();
     Log::SetConsoleOutput(false);
-    double frames = 0;
+    BatchTotals totals;
     for (auto _ : state) {
-        double counted = 0;
-        double seconds =
-            RunCache(fixture, state.range(0), state.range(1) == 0 ? Loop::BackToBack : Loop::Fps60, counted);
-        if (seconds < 0) {
+        BatchRun run = RunCache(fixture, state.range(0), LoopArg(state, 1));
+        if (run.seconds < 0) {
             state.SkipWithError("the batch failed");
             break;
         }
-        state.SetIterationTime(seconds);
-        frames += counted;
+        state.SetIterationTime(run.seconds);
+        totals.Add(run);
     }
-    state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+    totals.Report(state);
     state.SetItemsProcessed(state.iterations() * kFiles);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileSize));
 }
@@ -214,27 +280,33 @@ void CurlParallel(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFiles * kFileSize));
 }
 
-// The cache (8 connections, frames back to back) and curl one after the other in every iteration, so that
-// both meet the same load of the machine: the time is the cache's, "ratio" the cache's time over curl's.
+// The cache (8 connections) and curl one after the other in every iteration, so that both meet the same
+// load of the machine: the time is the cache's, "ratio" the cache's time over curl's. Argument: the frame
+// loop, as for AssetCacheBatch.
 void CacheOverCurl(benchmark::State& state) {
     Fixture& fixture = Shared();
     Log::SetConsoleOutput(false);
-    double cacheTotal = 0;
+    BatchTotals totals;
     double curlTotal = 0;
+    double curlCpuTotal = 0;
     for (auto _ : state) {
-        double frames = 0;
-        double cache = RunCache(fixture, 8, Loop::BackToBack, frames);
-        double curl = RunCurl(fixture);
-        if (cache < 0 || curl < 0) {
+        BatchRun cache = RunCache(fixture, 8, LoopArg(state, 0));
+        double curlCpu = 0;
+        double curl = RunCurl(fixture, &curlCpu);
+        if (cache.seconds < 0 || curl < 0) {
             state.SkipWithError("a download failed");
             break;
         }
-        state.SetIterationTime(cache);
-        cacheTotal += cache;
+        state.SetIterationTime(cache.seconds);
+        totals.Add(cache);
         curlTotal += curl;
+        curlCpuTotal += curlCpu;
     }
+    totals.Report(state);
     state.counters["curl_ms"] = benchmark::Counter(curlTotal * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = curlTotal > 0 ? cacheTotal / curlTotal : 0;
+    state.counters["curl_cpu_ms"] =
+        benchmark::Counter(curlCpuTotal * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = curlTotal > 0 ? totals.wall / curlTotal : 0;
 }
 
 // Arguments: connections per host (8 as curl uses; 6 is the client's default) and the frame loop (0: frames
@@ -249,7 +321,13 @@ BENCHMARK(AssetCacheBatch)
     ->Iterations(10);
 BENCHMARK(HttpClientOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(CurlParallel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK(CacheOverCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(CacheOverCurl)
+    ->ArgNames({"fps60"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 }  // namespace
 

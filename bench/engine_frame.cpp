@@ -1,17 +1,42 @@
 // Engine core figures on the fixed-step clock (no backend, no render work):
-//   - one frame with 10,000 components updating, 2,000 endless tweens and 1,000 tasks waiting on delays;
+//   - one frame with 10,000 components updating, 2,000 endless tweens and 1,000 tasks waiting on delays
+//     (with the heap allocations a frame makes: the frame walk keeps its lists, so only the tasks that
+//     resume allocate);
 //   - destroying 1,000 roots that each own a task and two tweens, up to the end of the frame that frees them
 //     (also 250 roots, and 1,000 such owners under one root destroyed in one call, to show how it scales);
 //   - Instantiate of a 200-object subtree whose components hold handles into the subtree.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "engine/Task.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "json/Log.h"
+
+namespace {
+std::atomic<uint64_t> allocations{0};
+}  // namespace
+
+// Counts every allocation of the program (kept out of line, so the compiler pairs new and delete as
+// the library's).
+__attribute__((noinline)) void* operator new(size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -82,9 +107,13 @@ void BM_LoadedFrame(benchmark::State& state) {
         StartTask(s, s->Wait(1.0 + (i % 10)), "wait");
     }
     World::Tick();  // Start of every component
+    World::Tick();
+    const uint64_t allocationsBefore = allocations.load();
     for (auto _ : state) {
         World::Tick();
     }
+    state.counters["allocations/frame"] =
+        static_cast<double>(allocations.load() - allocationsBefore) / static_cast<double>(state.iterations());
     benchmark::DoNotOptimize(spinners.front()->angle);
     state.counters["components"] = static_cast<double>(spinners.size());
     state.counters["tweens"] = static_cast<double>(Tween::RunningCount(nullptr));

@@ -234,7 +234,7 @@ int App::Run() {
     while (!backend_->QuitRequested()) {
         World::Tick();
         if (!options_.headless) {
-            backend_->WaitForNextFrame(World::GetClock().TargetFrameRate());
+            backend_->WaitForNextFrame(World::GetClock().TargetFrameRate(), frameWait_);
         }
     }
     // Leaving (the window closed, the game asked to quit) goes through what going to the background does:

@@ -14,8 +14,10 @@
 //   if (auto code = CommandLine::Parse(cli, argc, argv)) { return *code; }
 //   Desktop::App app(options);
 //   app.AddStartupStep("embedded server", [](Desktop::App& a, std::string& error) { ...; return true; });
+//   app.SetFrameWait([&http](auto due) { http.DriveUntil(due); });  // downloads go on between frames
 //   return app.Run();
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -49,6 +51,9 @@ struct AppOptions {
 class App {
 public:
     using StartupStep = std::function<bool(App& app, std::string& error)>;
+    // Fills the time left between two frames of a windowed run and returns at `due`, when the next frame
+    // is due: the game's HTTP client drives its transfers there (Http::Client::DriveUntil).
+    using FrameWait = std::function<void(std::chrono::steady_clock::time_point due)>;
 
     // Adds --headless, --automation FILE, --data-dir DIR, --window WxH, --assets DIR. --headless needs
     // --automation: parsing refuses it alone (a usage error).
@@ -58,6 +63,8 @@ public:
     ~App();
 
     void AddStartupStep(std::string name, StartupStep step);
+    // Replaces the plain sleep between frames (empty: sleep again). May be set from a start-up step.
+    void SetFrameWait(FrameWait wait) { frameWait_ = std::move(wait); }
     // Starts, runs and shuts down; the process exit code (0 ok, 1 failure with a message on stderr).
     int Run();
 
@@ -76,6 +83,7 @@ private:
     GameFolders folders_;
     std::unique_ptr<Engine::SdlBackend> backend_;
     std::vector<std::pair<std::string, StartupStep>> steps_;
+    FrameWait frameWait_;
 };
 
 // "540x960" -> 540, 960; false for anything else.

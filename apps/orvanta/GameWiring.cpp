@@ -254,6 +254,10 @@ bool GameWiring::DictionaryLoaded() const {
     return manager != nullptr && manager->IsDictionaryLoaded();
 }
 
+Platform::Http::Client& GameWiring::HttpClient() {
+    return *parts_->http;
+}
+
 GameData& GameWiring::Game() {
     return *parts_->game;
 }

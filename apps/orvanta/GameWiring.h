@@ -42,6 +42,9 @@ class App;
 namespace Orvanta {
 class GameData;
 }
+namespace Orvanta::Platform::Http {
+class Client;
+}
 
 namespace Orvanta::Desktop {
 
@@ -87,6 +90,8 @@ public:
     bool GameLoaded() const;
     bool DictionaryLoaded() const;
     GameData& Game();
+    // The HTTP client of the game's downloads and calls (after a successful Start).
+    Platform::Http::Client& HttpClient();
     // Whether the game asked to quit (the quit question answered yes, a full disk); the frame loop ends then.
     bool QuitRequested() const;
     const std::filesystem::path& SettingsDir() const { return options_.folders.settings; }

@@ -1,6 +1,7 @@
 // The desktop game. Flags: see App::AddOptions and GameWiring::AddOptions. Exit codes: 0 success, 1 failure
 // (start-up, automation), 2 a usage error.
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <memory>
 
 #include "App.h"
@@ -8,6 +9,7 @@
 #include "engine/World.h"
 #include "engine/backend_sdl/SdlBackend.h"
 #include "json/CommandLine.h"
+#include "platform/http/Http.h"
 
 int main(int argc, char** argv) {
     using namespace Orvanta::Desktop;
@@ -37,7 +39,13 @@ int main(int argc, char** argv) {
                 a.Backend()->RequestQuit();
             }
         });
-        return wiring->Start(error);
+        if (!wiring->Start(error)) {
+            return false;
+        }
+        // Downloads go on between frames: the rest of each frame is spent waiting on the client's sockets.
+        a.SetFrameWait(
+            [&wiring](std::chrono::steady_clock::time_point due) { wiring->HttpClient().DriveUntil(due); });
+        return true;
     });
     const int code = app.Run();
     wiring.reset();

@@ -18,4 +18,22 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
+void StampSubtree(const SceneObject& root, Stamp& stamp, void (Component::*inputs)(Stamp&) const) {
+    stamp.Add(root.Id());
+    stamp.Add(uint64_t{root.ActiveSelf()} | (uint64_t{root.IsPendingDestroy()} << 1));
+    if (!root.ActiveSelf() || root.IsPendingDestroy()) {
+        return;
+    }
+    for (size_t i = 0; i < root.ComponentCount(); ++i) {
+        const Component* c = root.ComponentAt(i);
+        stamp.Add(c->Id());
+        stamp.Add(uint64_t{c->Enabled()} | uint64_t{c->IsActiveAndEnabled()} << 1);
+        (c->*inputs)(stamp);
+    }
+    stamp.Add(uint64_t{root.ChildCount()});
+    for (size_t i = 0; i < root.ChildCount(); ++i) {
+        StampSubtree(*root.Child(i), stamp, inputs);
+    }
+}
+
 }  // namespace Orvanta::Engine

@@ -22,6 +22,8 @@
 // VisitReferences(); handles that point into the copied subtree are then remapped to the copies, handles
 // that point outside it are kept. Raw pointers and other state copy as the copy constructor copies them.
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,24 @@ protected:
     virtual void Visit(ObjectId& id) = 0;
 };
 
+// A running 64-bit fingerprint of the values added to it, in order.
+class Stamp {
+public:
+    void Add(uint64_t value) {
+        uint64_t x = hash_ ^ (value + 0x9E3779B97F4A7C15ULL + (hash_ << 6) + (hash_ >> 2));
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+        hash_ = x ^ (x >> 31);
+    }
+    void Add(float value) { Add(uint64_t{std::bit_cast<uint32_t>(value)}); }
+    void Add(ObjectId id) { Add((uint64_t{id.generation} << 32) | id.index); }
+    void Add(const void* pointer) { Add(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer))); }
+    uint64_t Value() const { return hash_; }
+
+private:
+    uint64_t hash_ = 0x84222325CBF29CE4ULL;
+};
+
 class Component : public Object {
 public:
     Component() = default;
@@ -77,6 +97,14 @@ public:
     virtual std::unique_ptr<Component> Clone() const = 0;
     // Lists every Handle field: `visit(target_); visit(items_);`. Base classes' references included.
     virtual void VisitReferences(ReferenceVisitor& visit) { (void)visit; }
+    // Adds every value of this component that the UI layout pass reads (most components: none). The pass
+    // skips a canvas whose hierarchy, active and enabled flags and these values are as its last pass left
+    // them, so a component that takes part in layout lists all of its inputs here.
+    virtual void StampLayoutInputs(Stamp& stamp) const { (void)stamp; }
+    // Adds every value of this component that changes what the frame shows (most components: none). The
+    // backend builds no frame while the stamp of the whole world is the one of the frame on screen, so a
+    // component that draws, or that places, colours or hides what others draw, lists all of it here.
+    virtual void StampDrawInputs(Stamp& stamp) const { (void)stamp; }
 
 protected:
     virtual void Awake() {}
@@ -100,6 +128,10 @@ private:
     bool on_ = false;
     bool started_ = false;
 };
+
+// Adds `root`'s subtree to `stamp`: its shape (objects and components by id, in order), its active, enabled
+// and pending-destruction flags, and `inputs` of every component of an active object.
+void StampSubtree(const SceneObject& root, Stamp& stamp, void (Component::*inputs)(Stamp&) const);
 
 // Gives a component its Clone() by copy construction: `class Fader : public Cloneable<Fader> { ... };`
 // For a deeper hierarchy: `class BookScreen : public Cloneable<BookScreen, ScreenBase> { ... };`

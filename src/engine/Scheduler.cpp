@@ -53,6 +53,7 @@ struct SchedulerState {
     std::vector<Waiter> ready;
     std::vector<FrameWaiter> endOfFrame;
     std::vector<Condition> conditions;
+    std::vector<Condition> checking;  // the conditions RunTimedCalls is checking, storage kept
     std::map<uint64_t, std::shared_ptr<TaskContext>> tasks;  // by id, which is start order
     std::unordered_map<ObjectId, std::set<uint64_t>, ObjectIdHash> tasksByOwner;
     uint64_t nextTask = 1;
@@ -443,7 +444,8 @@ void RunTimedCalls() {
         }
     }
 
-    auto conditions = std::move(q.conditions);
+    auto& conditions = q.checking;
+    std::swap(conditions, q.conditions);
     q.conditions.clear();
     for (auto& c : conditions) {
         if (c.frame >= frame) {
@@ -468,6 +470,7 @@ void RunTimedCalls() {
             q.conditions.push_back(std::move(c));
         }
     }
+    conditions.clear();
 }
 
 void RunEndOfFrame() {

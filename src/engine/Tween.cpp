@@ -23,6 +23,7 @@ struct TweenState {
     // The owned entries of `roots`, by owner and serial, so that ending an owner's tweens touches only those.
     std::unordered_map<ObjectId, std::map<uint64_t, std::shared_ptr<TweenNode>>, ObjectIdHash> byOwner;
     uint64_t nextSerial = 1;
+    std::vector<std::shared_ptr<TweenNode>> stepping;  // Step's snapshot of `roots`, storage kept
 };
 
 TweenState& T() {
@@ -329,7 +330,8 @@ namespace Tweening {
 void Step() {
     uint64_t frame = WorldState::Frame();
     const Clock& clock = World::GetClock();
-    auto roots = T().roots;  // a snapshot: callbacks may create or kill tweens
+    auto& roots = T().stepping;  // a snapshot: callbacks may create or kill tweens
+    roots.assign(T().roots.begin(), T().roots.end());
     for (auto& n : roots) {
         if (Ended(*n) || n->inSequence) {
             continue;
@@ -350,6 +352,7 @@ void Step() {
             n->SettleCompletion();
         }
     }
+    roots.clear();
     std::erase_if(T().roots, [](const auto& n) {
         if (!Ended(*n) && !n->inSequence) {
             return false;

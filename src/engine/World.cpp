@@ -30,6 +30,9 @@ struct State {
     int batchDepth = 0;
     std::vector<Handle<Component>> heldBack;  // components touched during an activation batch
     std::unordered_set<ObjectId, ObjectIdHash> heldBackIds;
+    // Kept from frame to frame so the frame walk reuses their storage (Tick never runs inside itself).
+    std::vector<Handle<Component>> frameComponents;
+    std::vector<Hook> phaseHooks;
 };
 
 // Never destroyed: objects freed during static destruction would reach schedulers already gone.
@@ -244,7 +247,8 @@ struct WorldImpl {
     }
 
     static void UpdateComponents() {
-        std::vector<Handle<Component>> list;
+        std::vector<Handle<Component>>& list = S().frameComponents;
+        list.clear();
         for (size_t i = 0; i < S().roots.size(); ++i) {
             CollectOn(*S().roots[i], list);
         }
@@ -261,6 +265,7 @@ struct WorldImpl {
                 Guarded(*c, "Update", [&] { c->Update(); });
             }
         }
+        list.clear();
     }
 
     template <class Fn>
@@ -293,7 +298,8 @@ std::vector<std::unique_ptr<SceneObject>>& SiblingsOf(SceneObject* parent) {
 
 void RunHooks(Phase phase) {
     S().phase = phase;
-    std::vector<Hook> hooks;
+    std::vector<Hook>& hooks = S().phaseHooks;
+    hooks.clear();
     for (const auto& h : S().hooks) {
         if (h.phase == phase) {
             hooks.push_back(h);
@@ -313,6 +319,7 @@ void RunHooks(Phase phase) {
             Log::Error("A {} hook failed", PhaseName(phase));
         }
     }
+    hooks.clear();  // keeps the storage, lets go of the copies
 }
 
 void ProcessDestruction() {

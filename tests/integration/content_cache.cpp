@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <thread>
 
 #include "content/AssetCache.h"
@@ -211,6 +212,12 @@ protected:
         return Download({{url, Asset::Create(url, EXPIRATION_DEFAULT, MeshType::FullRect, force)}});
     }
 
+    // The index file as it is on disk (empty when there is none).
+    std::string IndexText() const {
+        std::ifstream in(root / "data" / "res2" / "cached_files", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
     // GET requests the server received for `path`.
     int Received(const std::string& path) {
         auto answer = admin->Get("/admin/requests");
@@ -322,14 +329,58 @@ TEST_F(AssetCacheServerTest, IndexAfterTwoDownloadsIsOneLineWithTwoMembers) {
     ASSERT_EQ(
         Download({{Url("a.png"), Asset::Create(Url("a.png"))}, {Url("b.png"), Asset::Create(Url("b.png"))}}),
         true);
-    std::ifstream in(root / "data" / "res2" / "cached_files", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = IndexText();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
     EXPECT_TRUE(text.ends_with("}\n"));
     auto index = Json::Parse(text);
     ASSERT_TRUE(index);
     EXPECT_EQ(index->size(), 2U);
     EXPECT_EQ((*index)[Url("b.png")]["fileName"], AssetCache::GenMD5(Url("b.png")));
+}
+
+// The game's frame loop hands the client the rest of each frame, so a whole batch can finish between two
+// frames: its completions then all run in the next one, each reported in turn, and the batch still ends
+// once, with its index on disk.
+TEST_F(AssetCacheServerTest, ABatchFinishedBetweenFramesIsReportedFileByFileInOneFrame) {
+    constexpr int FILES = 12;
+    std::map<std::string, Asset> files;
+    for (int i = 0; i < FILES; ++i) {
+        const std::string name = "many" + std::to_string(i) + ".png";
+        WriteFile(root / "content" / "pics" / name, Png(16 + i, 16));
+        files.emplace(Url(name), Asset::Create(Url(name)));
+    }
+    std::vector<int> reported;
+    std::optional<bool> result;
+    size_t indexedAtEnd = 0;
+    AssetCache::Instance().EnqueueResAndWait(
+        files,
+        [&](bool ok) {
+            result = ok;
+            auto index = Json::Parse(IndexText());
+            indexedAtEnd = index ? index->size() : 0;
+        },
+        [&](const std::string& url, int finished, int started) {
+            EXPECT_EQ(started, FILES);
+            if (!url.empty()) {
+                reported.push_back(finished);
+            }
+        });
+    int frames = 0;
+    while (!result && frames < 100) {
+        Engine::World::Tick();
+        ++frames;
+        if (!result) {
+            http->DriveUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+        }
+    }
+
+    EXPECT_EQ(result, true);
+    std::vector<int> expected(FILES);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(indexedAtEnd, static_cast<size_t>(FILES));
+    EXPECT_LT(frames, FILES) << "a batch needs no frame per download";
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(AssetCacheServerTest, HostileNamesNeverLeaveTheCacheFolder) {

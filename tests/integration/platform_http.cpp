@@ -201,6 +201,18 @@ protected:
         return answer.value_or(Response{});
     }
 
+    // Ten requests, request i answered after (10 - i) * `step`; each completion adds its i to `order`.
+    void SendTenLastAnsweredFirst(CurlClient& client, std::chrono::milliseconds step,
+                                  std::vector<int>& order) {
+        for (int i = 0; i < 10; ++i) {
+            const auto delay = std::to_string((10 - i) * step.count());
+            client.Send({.url = server_.Url("/delay/" + delay)}, [&order, i](Response&& r) {
+                EXPECT_EQ(r.status, 200) << r.errorText;
+                order.push_back(i);
+            });
+        }
+    }
+
     LoopbackServer server_;
     std::unique_ptr<CurlClient> client_;
     Gate gate_;
@@ -401,13 +413,7 @@ TEST_F(HttpClientTest, UnsupportedAddressesAndBadHeadersFailWithoutThrowing) {
 TEST_F(HttpClientTest, OverlappingRequestsCompleteInCompletionOrder) {
     CurlClient& client = Client({.maxConnectionsPerHost = 10});
     std::vector<int> order;
-    for (int i = 0; i < 10; ++i) {
-        const int delay = (10 - i) * 60;
-        client.Send({.url = server_.Url("/delay/" + std::to_string(delay))}, [&order, i](Response&& r) {
-            EXPECT_EQ(r.status, 200);
-            order.push_back(i);
-        });
-    }
+    SendTenLastAnsweredFirst(client, 60ms, order);
     EXPECT_EQ(client.Pending(), 10U);
     // Driven the way the frame loop drives it: one non-blocking Poll per "frame".
     const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -452,6 +458,56 @@ TEST_F(HttpClientTest, CancelledRequestsNeverComplete) {
     EXPECT_EQ(bodies, (std::vector<std::string>{"10", "5"}));
 }
 
+// Between frames the client drives its transfers until the next frame is due; whatever finished meanwhile
+// completes in the next poll, all of it at once and in the order it finished, never inside DriveUntil.
+TEST_F(HttpClientTest, TransfersGoOnBetweenFramesAndCompleteTogetherInTheNextPoll) {
+    CurlClient& client = Client({.maxConnectionsPerHost = 10});
+    std::vector<int> order;
+    SendTenLastAnsweredFirst(client, 20ms, order);
+    auto due = std::chrono::steady_clock::now() + 3s;
+    client.DriveUntil(due);
+    EXPECT_GE(std::chrono::steady_clock::now(), due) << "the wait lasts until the next frame is due";
+    EXPECT_TRUE(order.empty()) << "no completion runs between frames";
+    EXPECT_EQ(client.Pending(), 10U);
+
+    client.Poll();
+    EXPECT_EQ(order, (std::vector<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(client.Pending(), 0U);
+    // With nothing to drive it still lasts until the frame is due, so the frame loop never spins.
+    due = std::chrono::steady_clock::now() + 30ms;
+    client.DriveUntil(due);
+    EXPECT_GE(std::chrono::steady_clock::now(), due);
+}
+
+// A request that finished between frames can be cancelled until its completion runs, from outside or from
+// an earlier completion of the same poll; a request sent after that is never taken for it.
+TEST_F(HttpClientTest, FinishedRequestsCanBeCancelledUntilTheirCompletionRuns) {
+    CurlClient& client = Client();
+    std::vector<std::string> completed;
+    const RequestId first =
+        client.Send({.url = server_.Url("/delay/10")}, [&](Response&&) { completed.emplace_back("first"); });
+    RequestId third = 0;
+    client.Send({.url = server_.Url("/delay/30")}, [&](Response&&) {
+        completed.emplace_back("second");
+        EXPECT_TRUE(client.Cancel(third));
+    });
+    third =
+        client.Send({.url = server_.Url("/delay/60")}, [&](Response&&) { completed.emplace_back("third"); });
+    client.DriveUntil(std::chrono::steady_clock::now() + 3s);
+
+    EXPECT_TRUE(client.Cancel(first));
+    // Sent in place of the cancelled one (and perhaps on its recycled handle): it waits for its own answer.
+    client.Send({.url = server_.Url("/stall")}, [&](Response&& r) { completed.push_back(r.body); });
+    client.Poll();
+    EXPECT_EQ(completed, (std::vector<std::string>{"second"}));
+    EXPECT_FALSE(client.Cancel(first));
+    EXPECT_EQ(client.Pending(), 1U);
+
+    gate_.Open();
+    EXPECT_TRUE(client.WaitAll(10s));
+    EXPECT_EQ(completed, (std::vector<std::string>{"second", "late"}));
+}
+
 TEST(HttpClientRefusal, RefusedRequestsCompleteOnTheNextPollAndCanBeCancelledThere) {
     CurlClient client;
     std::vector<std::string> completed;
@@ -473,6 +529,30 @@ TEST(HttpClientRefusal, RefusedRequestsCompleteOnTheNextPollAndCanBeCancelledThe
     client.Poll();
     EXPECT_EQ(completed, (std::vector<std::string>{completed[0], "resent"}));
     EXPECT_EQ(client.Pending(), 0U);
+}
+
+// The announced length only sizes the body in advance: an answer that announces far more than it sends
+// and then closes fails as a transfer error, like any answer cut short.
+TEST(HttpClientWire, AnAnnouncedLengthThatNeverArrivesFailsAsATransferError) {
+    RawSocket listener(4);
+    std::thread server([listener = listener.fd] {
+        int connection = ::accept(listener, nullptr, nullptr);
+        char buffer[4096];
+        (void)::recv(connection, buffer, sizeof buffer, 0);
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\nabc";
+        ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        ::close(connection);
+    });
+
+    CurlClient client;
+    std::optional<Response> answer;
+    client.Send({.url = listener.Url("/huge")}, [&answer](Response&& r) { answer = std::move(r); });
+    EXPECT_TRUE(client.WaitAll(10s));
+    server.join();
+
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->error, TransportError::Other) << answer->errorText;
+    EXPECT_EQ(answer->status, 0);
 }
 
 // --- TLS: a server with a certificate made by the test -------------------------------------------------

@@ -259,6 +259,15 @@ struct SdlBackend::Impl {
     HookId inputHook = 0;
     HookId renderHook = 0;
     uint64_t frameNumber = 0;
+    std::string rendererName;
+
+    // The frame on screen, to tell whether a new one would show anything else.
+    DrawList presented;
+    std::vector<uint64_t> presentedTextureVersions;  // per command of `presented` (0: no texture)
+    PixelRect presentedArea;
+    bool mustPresent = true;  // the window lost what it showed (resized, exposed, restored)
+    uint64_t shownStamp = 0;  // FrameStamp() of the world the screen shows (when `stampShown`)
+    bool stampShown = false;
 
     struct Uploaded {
         uint64_t version = 0;
@@ -750,6 +759,75 @@ struct SdlBackend::Impl {
         SDL_RenderSetClipRect(renderer, nullptr);
     }
 
+    static bool SameCommand(const DrawCommand& a, const DrawCommand& b) {
+        auto sameRect = [](const PixelRect& x, const PixelRect& y) {
+            return x.x == y.x && x.y == y.y && x.w == y.w && x.h == y.h;
+        };
+        auto sameColor = [](const Color& x, const Color& y) {
+            return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+        };
+        return a.kind == b.kind && sameRect(a.rect, b.rect) && sameColor(a.color, b.color) &&
+               sameColor(a.color2, b.color2) && a.gradient == b.gradient && a.radius == b.radius &&
+               a.blur == b.blur && a.texture == b.texture && sameRect(a.source, b.source) &&
+               a.greyscale == b.greyscale && a.textKey == b.textKey && a.textVersion == b.textVersion &&
+               a.scale == b.scale && a.visibleChars == b.visibleChars && a.boxWidth == b.boxWidth;
+    }
+
+    // True when `frame` would put other pixels on the screen than the frame presented last: any command,
+    // the clear colour, the drawing area or a picture's content differs (a text's look is its version).
+    bool FrameChanged() const {
+        if (mustPresent || frame.commands.size() != presented.commands.size() ||
+            !(frame.clearColor.r == presented.clearColor.r && frame.clearColor.g == presented.clearColor.g &&
+              frame.clearColor.b == presented.clearColor.b) ||
+            area.x != presentedArea.x || area.y != presentedArea.y || area.w != presentedArea.w ||
+            area.h != presentedArea.h) {
+            return true;
+        }
+        for (size_t i = 0; i < frame.commands.size(); ++i) {
+            const DrawCommand& c = frame.commands[i];
+            if (!SameCommand(c, presented.commands[i]) ||
+                (c.texture && c.texture->Version() != presentedTextureVersions[i])) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Presents the frame just built unless the screen already shows it; the window keeps its picture.
+    void PresentIfChanged() {
+        if (!FrameChanged()) {
+            ++stats.framesSkipped;
+            return;
+        }
+        Present();
+    }
+
+    void RememberPresented() {
+        std::swap(presented, frame);
+        presentedTextureVersions.clear();
+        for (const DrawCommand& c : presented.commands) {
+            presentedTextureVersions.push_back(c.texture ? c.texture->Version() : 0);
+        }
+        presentedArea = area;
+        mustPresent = false;
+    }
+
+    void Render() {
+        const uint64_t passes = LayoutRebuilder::CanvasPassCount();
+        LayoutRebuilder::Rebuild();
+        // A canvas laid out again has changed: its frame is built without taking the stamp first.
+        const bool laidOut = LayoutRebuilder::CanvasPassCount() != passes;
+        const uint64_t stamp = laidOut ? 0 : FrameStamp();
+        if (!laidOut && !mustPresent && stampShown && stamp == shownStamp) {
+            ++stats.framesSkipped;
+            return;
+        }
+        BuildFrame(frame);
+        PresentIfChanged();
+        shownStamp = stamp;
+        stampShown = !laidOut;
+    }
+
     void Present() {
         SDL_Color clear = ToSdl(frame.clearColor);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -766,6 +844,7 @@ struct SdlBackend::Impl {
         if (frameNumber % 120 == 0) {
             DropUnusedTextures();
         }
+        RememberPresented();
     }
 
     static bool KeyOf(SDL_Keycode code, Key& key) {
@@ -831,6 +910,10 @@ struct SdlBackend::Impl {
                     switch (e.window.event) {
                         case SDL_WINDOWEVENT_SIZE_CHANGED:
                             UpdateArea();
+                            mustPresent = true;
+                            break;
+                        case SDL_WINDOWEVENT_EXPOSED:
+                            mustPresent = true;
                             break;
                         case SDL_WINDOWEVENT_FOCUS_GAINED:
                             World::SetApplicationFocus(true);
@@ -843,6 +926,7 @@ struct SdlBackend::Impl {
                             break;
                         case SDL_WINDOWEVENT_RESTORED:
                             World::SetApplicationPaused(false);
+                            mustPresent = true;
                             break;
                         default:
                             break;
@@ -932,6 +1016,10 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const BackendOptions& options, st
     if (options.headless) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        // The offscreen window's surface in memory, drawn by the software renderer: without these SDL puts
+        // a GL context (a software GL driver on a machine without a GPU) behind both.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     }
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -952,6 +1040,10 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const BackendOptions& options, st
     }
     if (!d.renderer) {
         return fail(std::string("cannot create a renderer: ") + SDL_GetError());
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(d.renderer, &info) == 0 && info.name) {
+        d.rendererName = info.name;
     }
     if (TTF_Init() != 0) {
         return fail(std::string("SDL_ttf could not start: ") + TTF_GetError());
@@ -1027,17 +1119,20 @@ bool SdlBackend::PumpEvents() {
 }
 
 void SdlBackend::Render() {
-    LayoutRebuilder::Rebuild();
-    BuildFrame(impl_->frame);
-    impl_->Present();
+    impl_->Render();
 }
 
-void SdlBackend::WaitForNextFrame(int fps) {
+void SdlBackend::WaitForNextFrame(int fps, const FrameWait& wait) {
     static Uint64 last = SDL_GetTicks64();
     Uint64 frame = 1000 / static_cast<Uint64>(std::max(fps, 1));
     Uint64 now = SDL_GetTicks64();
     if (now - last < frame) {
-        SDL_Delay(static_cast<Uint32>(frame - (now - last)));
+        const Uint64 left = frame - (now - last);
+        if (wait) {
+            wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
+        } else {
+            SDL_Delay(static_cast<Uint32>(left));
+        }
     }
     last = SDL_GetTicks64();
 }
@@ -1066,6 +1161,9 @@ void SdlBackend::Draw(const DrawList& list) {
 }
 bool SdlBackend::IsHeadless() const {
     return impl_->options.headless;
+}
+const std::string& SdlBackend::RendererName() const {
+    return impl_->rendererName;
 }
 PixelRect SdlBackend::DrawingArea() const {
     return impl_->area;

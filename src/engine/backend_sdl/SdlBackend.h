@@ -3,9 +3,10 @@
 // pictures decoded with SDL2_image, sound through SDL2_mixer, and platform input turned into the engine's
 // pointer, key and text events. The only place that includes SDL headers.
 //
-// Headless (`headless`): the offscreen video driver, the software renderer and the dummy audio driver, so
-// it runs without a display or a sound card. The window keeps the portrait aspect of the reference
-// resolution: the drawing area is the largest 9:16 rectangle inside the window (the rest is letterboxed).
+// Headless (`headless`): the offscreen video driver with its surface in memory, the software renderer and
+// the dummy audio driver, so it runs without a display, a GPU or a sound card. The window keeps the portrait
+// aspect of the reference resolution: the drawing area is the largest 9:16 rectangle inside the window (the
+// rest is letterboxed).
 //
 // Text: each text is rasterised into one picture when its look (content, style, width, scale) changes and
 // kept per text object (least recently drawn dropped first past `textCacheBytes`); moving, scrolling,
@@ -14,8 +15,10 @@
 // Lifetime: one backend per process; it installs itself as the image decoder, the font metrics and the
 // audio device, and hooks the world's Input and Render phases. Destroying it removes all of that.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,7 +48,9 @@ public:
     void InstallHooks();
     // Reads the platform's events (window, pointer, keys, text). Returns false once quitting was asked.
     bool PumpEvents();
-    // Lays out the UI, builds the frame and presents it.
+    // Lays out the UI and presents the frame, unless the screen shows it already: nothing is built while
+    // the world's FrameStamp is the one on screen, nothing drawn when the frame built has the same
+    // commands, pictures, clear colour and drawing area as the one on screen.
     void Render();
     bool QuitRequested() const;
     void RequestQuit();
@@ -59,11 +64,17 @@ public:
     // Draws `list` into the current frame (Render uses it; benchmarks may call it directly).
     void Draw(const DrawList& list);
     bool IsHeadless() const;
+    // The SDL renderer in use ("software" when headless).
+    const std::string& RendererName() const;
     // The 9:16 drawing area inside the window, in window pixels.
     PixelRect DrawingArea() const;
 
-    // Sleeps what is left of a frame at `fps` since the previous call (windowed runs without vsync).
-    void WaitForNextFrame(int fps);
+    // What runs in the time left of a frame instead of a plain sleep: it returns at `due`, when the next
+    // frame is due (the game's downloads go on meanwhile).
+    using FrameWait = std::function<void(std::chrono::steady_clock::time_point due)>;
+    // Waits what is left of a frame at `fps` since the previous call (windowed runs without vsync): in
+    // `wait` when one is given, else asleep.
+    void WaitForNextFrame(int fps, const FrameWait& wait = nullptr);
 
     // PNG/JPEG bytes to pixels (also installed as the engine's image decoder).
     static bool Decode(const uint8_t* bytes, size_t size, int& width, int& height, std::vector<Pixel>& pixels,

@@ -6,6 +6,7 @@
 #include "engine/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/TextLayout.h"
 
 namespace Orvanta::Engine {
 
@@ -39,6 +40,43 @@ Vec3 WorldScale(const SceneObject& object) {
 Vec3 Transform::Position() const {
     return WorldPosition(GetSceneObject());
 }
+void Transform::StampDrawInputs(Stamp& stamp) const {
+    for (float v :
+         {localPosition.x, localPosition.y, localPosition.z, localScale.x, localScale.y, localScale.z}) {
+        stamp.Add(v);
+    }
+}
+
+void SpriteRenderer::StampDrawInputs(Stamp& stamp) const {
+    stamp.Add(static_cast<uint64_t>(static_cast<int64_t>(sortingOrder)));
+    StampSprite(stamp, GetSprite().get());
+    stamp.Add(pixelsPerUnit);
+    StampColor(stamp, color);
+    stamp.Add(uint64_t{greyscale});
+}
+
+void Camera2D::StampDrawInputs(Stamp& stamp) const {
+    stamp.Add(orthographicSize);
+    StampColor(stamp, backgroundColor);
+    stamp.Add(shakeOffset.x);
+    stamp.Add(shakeOffset.y);
+}
+
+void ParticleSystem::StampDrawInputs(Stamp& stamp) const {
+    stamp.Add(static_cast<uint64_t>(static_cast<int64_t>(sortingOrder)));
+    stamp.Add(texture.get());
+    stamp.Add(texture ? texture->Version() : 0);
+    stamp.Add(startSize);
+    stamp.Add(lifetime);
+    StampColor(stamp, startColor);
+    stamp.Add(uint64_t{particles_.size()});
+    for (const Particle& p : particles_) {
+        stamp.Add(p.position.x);
+        stamp.Add(p.position.y);
+        stamp.Add(p.age);
+    }
+}
+
 Vec3 Transform::LossyScale() const {
     return WorldScale(GetSceneObject());
 }
@@ -327,6 +365,17 @@ void EmitBatch(DrawList& list, const CanvasBatch& batch, Vec2 pixelOffset) {
 }
 
 }  // namespace
+
+uint64_t FrameStamp() {
+    Stamp stamp;
+    const ScreenInfo& s = Screen::Info();
+    stamp.Add(uint64_t{static_cast<uint32_t>(s.width)} << 32 | static_cast<uint32_t>(s.height));
+    stamp.Add(FontMetricsGeneration());
+    for (size_t i = 0; i < World::RootCount(); ++i) {
+        StampSubtree(*World::Root(i), stamp, &Component::StampDrawInputs);
+    }
+    return stamp.Value();
+}
 
 void BuildFrame(DrawList& list) {
     list.Clear();

@@ -27,6 +27,7 @@ public:
     Vec3 LocalPosition() const { return localPosition; }
     void SetLocalPosition(Vec3 p) { localPosition = p; }
     Vec3 LossyScale() const;
+    void StampDrawInputs(Stamp& stamp) const override;
 };
 
 // The world position of any object (its Transform's, else its parent's, else the origin).
@@ -40,6 +41,8 @@ class WorldDrawable : public Component {
 public:
     int sortingOrder = 0;
     virtual void Emit(DrawList& list, const Camera2D& camera) const = 0;
+    // Every drawable lists what its Emit reads.
+    void StampDrawInputs(Stamp& stamp) const override = 0;
 };
 
 // Draws a sprite at its object's world position and scale, tinted by `color`, as transparent as the opacity
@@ -57,6 +60,7 @@ public:
     // The world rectangle the sprite covers (pivot at the object's position).
     bool WorldBounds(float& left, float& bottom, float& width, float& height) const;
     void Emit(DrawList& list, const Camera2D& camera) const override;
+    void StampDrawInputs(Stamp& stamp) const override;
 
 private:
     mutable std::shared_ptr<Sprite> resolved_;
@@ -80,6 +84,7 @@ public:
     Vec2 WorldToScreen(Vec2 world) const;  // window pixels, y down
     Vec2 ScreenToWorld(Vec2 pixel) const;
     Vec2 ShakePixels() const;
+    void StampDrawInputs(Stamp& stamp) const override;
 
     // The camera the scene is drawn with: the first active one, or nullptr.
     static Camera2D* Main();
@@ -106,6 +111,7 @@ public:
     bool IsPlaying() const;
     size_t ParticleCount() const { return particles_.size(); }
     void Emit(DrawList& list, const Camera2D& camera) const override;
+    void StampDrawInputs(Stamp& stamp) const override;
 
 protected:
     void OnEnable() override;
@@ -137,5 +143,8 @@ std::shared_ptr<Texture> ComposeTextures(int width, int height, const std::vecto
 // The whole frame: the world pass (sprites, particles and camera canvases by order, seen through the main
 // camera), then the overlay canvases by sort order.
 void BuildFrame(DrawList& list);
+// A fingerprint of everything BuildFrame reads (the tree, its active and enabled flags, every component's
+// draw inputs, the screen and the fonts): while it stays the same, so does the frame.
+uint64_t FrameStamp();
 
 }  // namespace Orvanta::Engine

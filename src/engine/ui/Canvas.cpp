@@ -52,6 +52,11 @@ Vec2 Canvas::ScreenToCanvas(Vec2 pixel) {
     return {pixel.x / s, (static_cast<float>(Screen::Height()) - pixel.y) / s};
 }
 
+void Canvas::StampDrawInputs(Stamp& stamp) const {
+    stamp.Add(static_cast<uint64_t>(renderMode) << 40 | uint64_t{overrideSorting} << 32 |
+              static_cast<uint32_t>(sortOrder));
+}
+
 float CanvasGroup::CombinedAlpha(const SceneObject& object) {
     float a = 1;
     for (const SceneObject* o = &object; o; o = o->Parent()) {

@@ -8,6 +8,8 @@
 // with it (by sort order among the sprites, moved by the camera's shake).
 // A nested canvas with `overrideSorting` draws by its own sort order, otherwise with its parent.
 
+#include <cstdint>
+
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/ui/RectTransform.h"
@@ -59,6 +61,15 @@ public:
     // Canvas point (units, y up) -> screen pixel (y down), and back.
     static Vec2 CanvasToScreen(Vec2 p);
     static Vec2 ScreenToCanvas(Vec2 pixel);
+
+    void StampDrawInputs(Stamp& stamp) const override;
+
+private:
+    friend class LayoutRebuilder;
+    // A root canvas's layout inputs as its last layout pass left them, and whether that pass changed none
+    // of them (then the same inputs need no pass).
+    uint64_t layoutStamp_ = 0;
+    bool layoutSettled_ = false;
 };
 
 // Multiplies the opacity of everything below it; can make its subtree ignore input.
@@ -76,6 +87,8 @@ public:
     // False when a group above (or on) `object` is not interactable.
     static bool Interactable(const SceneObject& object);
     static bool BlocksRaycasts(const SceneObject& object);
+
+    void StampDrawInputs(Stamp& stamp) const override { stamp.Add(alpha); }
 };
 
 // Fits its rectangle to the safe area of the screen (anchors follow the insets every frame).

@@ -13,6 +13,47 @@ PixelRect CanvasRectToPixels(const Rect& r, Vec2 pixelOffset) {
             bottomRight.y - topLeft.y};
 }
 
+void StampColor(Stamp& stamp, const Color& c) {
+    for (float v : {c.r, c.g, c.b, c.a}) {
+        stamp.Add(v);
+    }
+}
+
+void StampSprite(Stamp& stamp, const Sprite* sprite) {
+    stamp.Add(sprite);
+    if (!sprite) {
+        return;
+    }
+    const Texture* texture = sprite->GetTexture().get();
+    stamp.Add(texture);
+    stamp.Add(texture ? texture->Version() : 0);
+    stamp.Add(uint64_t{static_cast<uint32_t>(sprite->X())} << 32 | static_cast<uint32_t>(sprite->Y()));
+    stamp.Add(uint64_t{static_cast<uint32_t>(sprite->Width())} << 32 |
+              static_cast<uint32_t>(sprite->Height()));
+}
+
+void Graphic::StampGraphic(Stamp& stamp) const {
+    StampColor(stamp, color);
+    StampColor(stamp, stateTint);
+}
+
+void Image::StampDrawInputs(Stamp& stamp) const {
+    StampGraphic(stamp);
+    StampSprite(stamp, GetSprite().get());
+    stamp.Add(uint64_t{greyscale} | uint64_t{preserveAspect} << 1 | uint64_t{filled} << 2 |
+              static_cast<uint64_t>(fillMethod) << 3);
+    for (float v : {fillAmount, cornerRadius, shadow, shadowOffset.x, shadowOffset.y}) {
+        stamp.Add(v);
+    }
+    StampColor(stamp, shadowColor);
+}
+
+void Gradient::StampDrawInputs(Stamp& stamp) const {
+    StampColor(stamp, from);
+    StampColor(stamp, to);
+    stamp.Add(static_cast<uint64_t>(direction));
+}
+
 const std::shared_ptr<Sprite>& Image::GetSprite() const {
     if (sprite || spriteName.empty()) {
         return sprite;

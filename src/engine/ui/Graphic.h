@@ -6,6 +6,7 @@
 // a Gradient on the same object replaces the image's colour by two colours (on a plate or a picture). A
 // RectMask clips its children to its rectangle (the viewport of a scroll view).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +58,16 @@ public:
 
     // Adds this graphic's commands (nothing when fully transparent or outside the clip).
     virtual void Emit(const EmitContext& context) const = 0;
+    // Every graphic lists what its Emit reads (StampGraphic gives the colours).
+    void StampDrawInputs(Stamp& stamp) const override = 0;
+
+protected:
+    void StampGraphic(Stamp& stamp) const;
 };
+
+// What a frame shows of a sprite: the picture, its version and the part of it.
+void StampSprite(Stamp& stamp, const Sprite* sprite);
+void StampColor(Stamp& stamp, const Color& color);
 
 enum class FillMethod { Horizontal, Vertical };
 
@@ -82,6 +92,7 @@ public:
     Rect DrawnRect(const Rect& rect) const;
 
     void Emit(const EmitContext& context) const override;
+    void StampDrawInputs(Stamp& stamp) const override;
 
 private:
     mutable std::shared_ptr<Sprite> resolved_;
@@ -95,6 +106,7 @@ public:
     Color from{1, 1, 1, 1};  // top (vertical) or left (horizontal)
     Color to{0, 0, 0, 1};
     GradientDirection direction = GradientDirection::Vertical;
+    void StampDrawInputs(Stamp& stamp) const override;
 };
 
 // Clips the drawing (and the raycasts) of its children to its rectangle.

@@ -134,12 +134,25 @@ void InputField::Refresh() {
     }
 }
 
-void InputField::Emit(const EmitContext& context) const {
-    if (!IsFocused()) {
-        return;
+bool InputField::CaretShown() const {
+    return IsFocused() && std::fmod(World::GetClock().UnscaledTime() - blinkStart_, 1.0) < 0.5;
+}
+
+void InputField::StampDrawInputs(Stamp& stamp) const {
+    StampGraphic(stamp);
+    const bool shown = CaretShown();
+    stamp.Add(uint64_t{shown});
+    if (shown) {
+        stamp.Add(static_cast<uint64_t>(caret_));
+        const Text* t = textComponent.Get();
+        stamp.Add(t);
+        stamp.Add(t ? t->ContentVersion() : 0);
+        stamp.Add(t ? t->FontSize() : 0.0f);
     }
-    double since = World::GetClock().UnscaledTime() - blinkStart_;
-    if (std::fmod(since, 1.0) >= 0.5) {
+}
+
+void InputField::Emit(const EmitContext& context) const {
+    if (!CaretShown()) {
         return;
     }
     Text* t = textComponent.Get();

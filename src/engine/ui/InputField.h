@@ -42,6 +42,7 @@ public:
     void OnKey(Key key) override;
 
     void Emit(const EmitContext& context) const override;
+    void StampDrawInputs(Stamp& stamp) const override;
     void VisitReferences(ReferenceVisitor& visit) override {
         visit(textComponent);
         visit(placeholder);
@@ -53,6 +54,7 @@ protected:
     void OnDisable() override;
 
 private:
+    bool CaretShown() const;  // focused, in the visible half of the blink
     void Refresh();
     void Edited();
     std::string text_;

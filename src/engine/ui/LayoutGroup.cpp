@@ -10,6 +10,7 @@
 #include "engine/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/TextLayout.h"
 
 namespace Orvanta::Engine {
 namespace {
@@ -290,7 +291,40 @@ void GridLayoutGroup::Arrange() {
     }
 }
 
+void LayoutGroup::StampLayoutInputs(Stamp& stamp) const {
+    for (float v : {padding.left, padding.right, padding.top, padding.bottom, spacing, childAlignment.x,
+                    childAlignment.y}) {
+        stamp.Add(v);
+    }
+    stamp.Add(uint64_t{controlChildWidth} | uint64_t{controlChildHeight} << 1 |
+              uint64_t{childForceExpandWidth} << 2 | uint64_t{childForceExpandHeight} << 3);
+}
+
+void GridLayoutGroup::StampLayoutInputs(Stamp& stamp) const {
+    LayoutGroup::StampLayoutInputs(stamp);
+    for (float v : {cellSize.x, cellSize.y, cellSpacing.x, cellSpacing.y}) {
+        stamp.Add(v);
+    }
+    stamp.Add(static_cast<uint64_t>(columns));
+}
+
+void LayoutElement::StampLayoutInputs(Stamp& stamp) const {
+    stamp.Add(uint64_t{ignoreLayout});
+    for (float v : {preferredWidth, preferredHeight, minHeight, crossAlignment}) {
+        stamp.Add(v);
+    }
+}
+
 // --- fitters ---
+
+void ContentSizeFitter::StampLayoutInputs(Stamp& stamp) const {
+    stamp.Add(static_cast<uint64_t>(horizontalFit) << 8 | static_cast<uint64_t>(verticalFit));
+}
+
+void AspectRatioFitter::StampLayoutInputs(Stamp& stamp) const {
+    stamp.Add(static_cast<uint64_t>(aspectMode));
+    stamp.Add(aspectRatio);
+}
 
 void ContentSizeFitter::Fit() {
     auto* rt = GetComponent<RectTransform>();
@@ -393,10 +427,8 @@ float LayoutRebuilder::ResolvedHeight(const SceneObject& o, float width) {
 
 namespace {
 
-void Visit(SceneObject& o) {
-    if (!o.ActiveSelf() || o.IsPendingDestroy()) {
-        return;
-    }
+// The object's own fitters, safe area and group.
+void LayOutOwn(SceneObject& o) {
     if (auto* f = Active<ContentSizeFitter>(o)) {
         f->Fit();
     }
@@ -409,10 +441,38 @@ void Visit(SceneObject& o) {
     if (auto* g = Active<LayoutGroup>(o)) {
         g->Arrange();
     }
+}
+
+void Visit(SceneObject& o) {
+    if (!o.ActiveSelf() || o.IsPendingDestroy()) {
+        return;
+    }
+    LayOutOwn(o);
     for (size_t i = 0; i < o.ChildCount(); ++i) {
         Visit(*o.Child(i));
     }
 }
+
+uint64_t StampCanvas(const SceneObject& o, uint64_t screen) {
+    Stamp stamp;
+    stamp.Add(screen);
+    StampSubtree(o, stamp, &Component::StampLayoutInputs);
+    return stamp.Value();
+}
+
+// What every canvas's layout reads of the outside: the screen (size, safe area) and the fonts.
+uint64_t StampScreen() {
+    const ScreenInfo& s = Screen::Info();
+    Stamp stamp;
+    stamp.Add(uint64_t{static_cast<uint32_t>(s.width)} << 32 | static_cast<uint32_t>(s.height));
+    for (float inset : {s.safeLeft, s.safeRight, s.safeTop, s.safeBottom}) {
+        stamp.Add(inset);
+    }
+    stamp.Add(FontMetricsGeneration());
+    return stamp.Value();
+}
+
+uint64_t canvasPasses = 0;
 
 // One layout pass: what it learnt is forgotten when the outermost pass ends.
 class Pass {
@@ -434,11 +494,44 @@ void LayoutRebuilder::Rebuild(SceneObject& root) {
     Visit(root);
 }
 
+void LayoutRebuilder::LayOutCanvas(Canvas& canvas, SceneObject& object, uint64_t screen) {
+    uint64_t before = StampCanvas(object, screen);
+    if (canvas.layoutSettled_ && before == canvas.layoutStamp_) {
+        return;
+    }
+    ++canvasPasses;
+    Visit(object);
+    // A pass that moved something may move more on the next one (a size settles in two); only a pass that
+    // changed nothing proves the same inputs give the same layout.
+    canvas.layoutStamp_ = StampCanvas(object, screen);
+    canvas.layoutSettled_ = canvas.layoutStamp_ == before;
+}
+
+// Down to the root canvases; UI outside canvases is laid out every time.
+void LayoutRebuilder::LayOutChanged(SceneObject& o, uint64_t screen) {
+    if (!o.ActiveSelf() || o.IsPendingDestroy()) {
+        return;
+    }
+    if (auto* canvas = o.GetComponent<Canvas>()) {
+        LayOutCanvas(*canvas, o, screen);
+        return;
+    }
+    LayOutOwn(o);
+    for (size_t i = 0; i < o.ChildCount(); ++i) {
+        LayOutChanged(*o.Child(i), screen);
+    }
+}
+
 void LayoutRebuilder::Rebuild() {
     Pass pass;
+    const uint64_t screen = StampScreen();
     for (size_t i = 0; i < World::RootCount(); ++i) {
-        Visit(*World::Root(i));
+        LayOutChanged(*World::Root(i), screen);
     }
+}
+
+uint64_t LayoutRebuilder::CanvasPassCount() {
+    return canvasPasses;
 }
 
 }  // namespace Orvanta::Engine

@@ -3,8 +3,10 @@
 // per-element overrides.
 //
 // `LayoutRebuilder::Rebuild()` runs once per frame before drawing and before pointer events are routed
-// (the backend calls it). It walks every canvas top-down: an element's content size fitter sizes it, its
-// aspect-ratio fitter adjusts it, its layout group places (and optionally sizes) its children; then its
+// (the backend calls it). It skips a root canvas whose layout inputs (hierarchy, active and enabled flags,
+// rectangles, texts, layout settings, the screen and the fonts) are what its last pass left, when that
+// pass changed none of them; any other canvas it walks top-down: an element's content size fitter sizes it,
+// its aspect-ratio fitter adjusts it, its layout group places (and optionally sizes) its children; then its
 // children are visited. Preferred sizes are asked on demand, bottom-up: a layout group's is its children's
 // plus padding and spacing, a text's comes from its layout at the width it will get, an element with
 // neither keeps its current size. So a chat bubble (a plate with a vertical group and a vertical fitter,
@@ -12,6 +14,8 @@
 //
 // Groups place children from the top left (y down inside the group), setting each child's anchors and
 // pivot-relative position; inactive children and children with `LayoutElement::ignoreLayout` are skipped.
+
+#include <cstdint>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -47,6 +51,7 @@ public:
     virtual void Arrange() = 0;
     virtual float PreferredWidth() const = 0;
     virtual float PreferredHeight(float width) const = 0;
+    void StampLayoutInputs(Stamp& stamp) const override;
 };
 
 class VerticalLayoutGroup : public Cloneable<VerticalLayoutGroup, LayoutGroup> {
@@ -72,6 +77,7 @@ public:
     void Arrange() override;
     float PreferredWidth() const override;
     float PreferredHeight(float width) const override;
+    void StampLayoutInputs(Stamp& stamp) const override;
 };
 
 enum class FitMode { Unconstrained, PreferredSize };
@@ -81,6 +87,7 @@ public:
     FitMode horizontalFit = FitMode::Unconstrained;
     FitMode verticalFit = FitMode::Unconstrained;
     void Fit();
+    void StampLayoutInputs(Stamp& stamp) const override;
 };
 
 enum class AspectMode { None, WidthControlsHeight, HeightControlsWidth, FitInParent, EnvelopeParent };
@@ -90,6 +97,7 @@ public:
     AspectMode aspectMode = AspectMode::None;
     float aspectRatio = 1;  // width / height
     void Fit();
+    void StampLayoutInputs(Stamp& stamp) const override;
 };
 
 // Overrides what a group sees of an element (a negative value: not overridden).
@@ -101,18 +109,30 @@ public:
     float minHeight = -1;
     // Where this element sits across a group's axis (0 left/top .. 1 right/bottom); negative: the group's.
     float crossAlignment = -1;
+    void StampLayoutInputs(Stamp& stamp) const override;
 };
 
 class LayoutRebuilder {
 public:
+    // Lays out every root canvas whose layout may have changed since its last pass (a change of a size,
+    // a text, the children, an active or enabled flag, a layout setting, the screen or the fonts), and
+    // whatever UI lies outside canvases.
     static void Rebuild();
+    // Lays out `root`'s subtree, changed or not.
     static void Rebuild(SceneObject& root);
+    // Root canvases laid out by Rebuild() so far (tests check that an unchanged canvas is skipped).
+    static uint64_t CanvasPassCount();
+
     // The size a group or a fitter would give this element.
     static float PreferredWidth(const SceneObject& object);
     static float PreferredHeight(const SceneObject& object, float width);
     // The width / height the element will have after the rebuild (its fitter's, else its current).
     static float ResolvedWidth(const SceneObject& object);
     static float ResolvedHeight(const SceneObject& object, float width);
+
+private:
+    static void LayOutChanged(SceneObject& object, uint64_t screen);
+    static void LayOutCanvas(Canvas& canvas, SceneObject& object, uint64_t screen);
 };
 
 }  // namespace Orvanta::Engine

@@ -6,6 +6,17 @@
 
 namespace Orvanta::Engine {
 
+void RectTransform::StampLayoutInputs(Stamp& stamp) const {
+    for (Vec2 v : {placement.anchorMin, placement.anchorMax, placement.pivot, placement.anchoredPosition,
+                   placement.sizeDelta}) {
+        stamp.Add(v.x);
+        stamp.Add(v.y);
+    }
+    stamp.Add(scale.x);
+    stamp.Add(scale.y);
+    stamp.Add(scale.z);
+}
+
 Rect Rect::Intersect(const Rect& o) const {
     float left = std::max(x, o.x);
     float bottom = std::max(y, o.y);

@@ -102,6 +102,9 @@ public:
     // canvas has the canvas size).
     Rect ParentRect() const;
 
+    void StampLayoutInputs(Stamp& stamp) const override;
+    void StampDrawInputs(Stamp& stamp) const override { StampLayoutInputs(stamp); }
+
 private:
     // Component look-ups cached per object and component count (rects are asked for many times a frame).
     template <class T>

@@ -8,8 +8,16 @@ Text::Text() {
     color = Color{0.1f, 0.1f, 0.12f, 1};
 }
 
+void Text::StampDrawInputs(Stamp& stamp) const {
+    StampGraphic(stamp);
+    stamp.Add(version_);
+    stamp.Add(static_cast<uint64_t>(static_cast<int64_t>(visibleCharacters_)));
+    stamp.Add(static_cast<uint64_t>(vAlign_));
+}
+
 void Text::Changed() {
     ++version_;
+    ++shapeVersion_;
 }
 
 void Text::SetText(std::string text) {

@@ -55,6 +55,8 @@ public:
     float PreferredHeight(float width) const override;
 
     void Emit(const EmitContext& context) const override;
+    void StampLayoutInputs(Stamp& stamp) const override { stamp.Add(shapeVersion_); }
+    void StampDrawInputs(Stamp& stamp) const override;
 
 private:
     const TextLayoutResult& LayoutAt(float width, bool wrap) const;
@@ -71,6 +73,7 @@ private:
     float lineSpacing_ = 1.0f;
     int visibleCharacters_ = -1;
     mutable uint64_t version_ = 1;
+    uint64_t shapeVersion_ = 1;  // changes with what the text's size depends on (not with its colour)
 
     struct Cached {
         bool valid = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <mutex>
 
@@ -22,6 +23,7 @@ struct CurlClient::Transfer {
     std::chrono::steady_clock::time_point started;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::string refusal;  // set when the request never reached curl
+    bool bodyStarted = false;
 
     ~Transfer() {
         if (easy != nullptr) {
@@ -31,17 +33,29 @@ struct CurlClient::Transfer {
     }
 };
 
+size_t CurlClient::OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::string& body = transfer->response.body;
+    if (!transfer->bodyStarted) {
+        // The room for the whole body taken at once from its announced length, rather than grown and
+        // copied piece by piece. Only a hint: a length larger than any download here reserves the cap.
+        transfer->bodyStarted = true;
+        constexpr curl_off_t MAX_RESERVED = curl_off_t{64} * 1024 * 1024;
+        curl_off_t length = -1;
+        curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > 0) {
+            body.reserve(static_cast<size_t>(std::min(length, MAX_RESERVED)));
+        }
+    }
+    body.append(data, size * count);
+    return size * count;
+}
+
 namespace {
 
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-    auto* response = static_cast<Response*>(user);
-    response->body.append(data, size * count);
-    return size * count;
 }
 
 std::string_view TrimView(std::string_view text) {
@@ -179,6 +193,7 @@ RequestId CurlClient::Send(Request request, Completion completion) {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(options_.maxRedirects));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, static_cast<void*>(transfer.get()));
     curl_easy_setopt(easy, CURLOPT_USERAGENT, options_.userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // every encoding curl can undo
     // Verification is never relaxed: the peer's chain and its host name must match.
@@ -190,8 +205,8 @@ RequestId CurlClient::Send(Request request, Completion completion) {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(r.totalTimeout.count()));
 
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->response);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlClient::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(transfer.get()));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer->response);
 
@@ -241,6 +256,7 @@ bool CurlClient::Cancel(RequestId id) {
     if (auto it = transfers_.find(id); it != transfers_.end()) {
         curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
         transfers_.erase(it);
+        std::erase_if(finished_, [id](const Finished& done) { return done.id == id; });
         return true;
     }
     if (refused_.erase(id) > 0) {
@@ -307,28 +323,67 @@ void CurlClient::Poll() {
     if (transfers_.empty()) {
         return;
     }
-    int running = 0;
-    curl_multi_perform(multi, &running);
-    int queued = 0;
-    // Messages come in the order the transfers finished. Each is copied out before its handle is removed
-    // (which invalidates it); a completion that cancels another finished request also drops its message.
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-        if (message->msg != CURLMSG_DONE) {
-            continue;
-        }
-        CURL* easy = message->easy_handle;
-        const int result = message->data.result;
-        // Found by handle, not through a stored pointer: a message can then never reach a freed transfer.
-        auto it = std::find_if(transfers_.begin(), transfers_.end(),
-                               [easy](const auto& entry) { return entry.second->easy == easy; });
+    Perform();
+    // Every transfer that finished before this point completes now, in the order they finished; those a
+    // completion starts wait for the next poll. A completion that cancels another finished request takes
+    // it off the list.
+    std::deque<Finished> finished;
+    finished.swap(finished_);
+    for (const Finished& done : finished) {
+        auto it = transfers_.find(done.id);
         if (it == transfers_.end()) {
             continue;
         }
         std::unique_ptr<Transfer> transfer = std::move(it->second);
         transfers_.erase(it);
-        curl_multi_remove_handle(multi, easy);
-        Finish(std::move(transfer), result);
+        curl_multi_remove_handle(multi, transfer->easy);
+        Finish(std::move(transfer), done.curlCode);
     }
+}
+
+void CurlClient::Perform() {
+    auto* multi = static_cast<CURLM*>(multi_);
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    int queued = 0;
+    // Messages come in the order the transfers finished. The id is taken now, while the handle is
+    // certainly that transfer's; the message itself goes stale once its handle is removed.
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        char* owner = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+        if (owner != nullptr) {
+            const Transfer* transfer = static_cast<const Transfer*>(static_cast<void*>(owner));
+            finished_.push_back({transfer->id, static_cast<int>(message->data.result)});
+        }
+    }
+}
+
+void CurlClient::Drive(std::chrono::steady_clock::time_point deadline, Until until) {
+    auto* multi = static_cast<CURLM*>(multi_);
+    for (;;) {
+        if (until == Until::SomethingFinished && (!finished_.empty() || !refused_.empty())) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            return;
+        }
+        // Rounded up: a wait that ends just short of the deadline would come straight back for the rest.
+        // curl shortens it to its own next timer (a time-out, a connection to retry).
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        int ready = 0;
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<long long>(left, INT_MAX)), &ready);
+        if (!transfers_.empty()) {
+            Perform();
+        }
+    }
+}
+
+void CurlClient::DriveUntil(std::chrono::steady_clock::time_point deadline) {
+    Drive(deadline, Until::Deadline);
 }
 
 bool CurlClient::WaitAll(std::chrono::milliseconds timeout) {
@@ -338,14 +393,10 @@ bool CurlClient::WaitAll(std::chrono::milliseconds timeout) {
         if (Pending() == 0) {
             return true;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
-        int ready = 0;
-        curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0,
-                        static_cast<int>(std::min<long long>(left.count(), 50)), &ready);
+        Drive(deadline, Until::SomethingFinished);
     }
 }
 

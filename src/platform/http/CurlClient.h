@@ -6,6 +6,7 @@
 // Downloads go through the same client with the body collected in memory; the caller writes it where it
 // belongs (through DataFolder, atomically).
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,13 +36,26 @@ public:
     RequestId Send(Request request, Completion completion) override;
     bool Cancel(RequestId id) override;
     void Poll() override;
+    void DriveUntil(std::chrono::steady_clock::time_point deadline) override;
     size_t Pending() const override;
     bool WaitAll(std::chrono::milliseconds timeout) override;
 
 private:
     struct Transfer;
+    struct Finished {
+        RequestId id;
+        int curlCode;
+    };
+    enum class Until { Deadline, SomethingFinished };
 
+    // Sleeps on the transfers' connections (and curl's timers) until `deadline`, driving them whenever
+    // they have something to do; with SomethingFinished it returns as soon as a completion is due.
+    void Drive(std::chrono::steady_clock::time_point deadline, Until until);
+    // One non-blocking step of every transfer; what finished joins finished_.
+    void Perform();
     void Finish(std::unique_ptr<Transfer> transfer, int curlCode);
+    // curl's body callback; `user` is the Transfer.
+    static size_t OnBody(char* data, size_t size, size_t count, void* user);
 
     CurlClientOptions options_;
     void* multi_ = nullptr;  // CURLM*; curl stays out of this header
@@ -50,6 +64,9 @@ private:
     // Requests that failed before reaching curl; completed on the next Poll (never inside Send).
     std::map<RequestId, std::unique_ptr<Transfer>> refused_;
     std::map<RequestId, std::unique_ptr<Transfer>> delivering_;  // refusals whose completions run now
+    // Transfers curl reported done, in the order they finished, not yet completed. By id: a transfer
+    // cancelled meanwhile is simply no longer found (its handle may even be reused by then).
+    std::deque<Finished> finished_;
 };
 
 }  // namespace Orvanta::Platform::Http

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <thread>
 #include <utility>
 
 namespace Orvanta::Platform::Http {
@@ -64,6 +65,10 @@ const char* TransportErrorName(TransportError error) {
             break;
     }
     return "other";
+}
+
+void Client::DriveUntil(std::chrono::steady_clock::time_point deadline) {
+    std::this_thread::sleep_until(deadline);
 }
 
 std::string LowerName(std::string_view name) {

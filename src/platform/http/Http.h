@@ -1,7 +1,9 @@
 #pragma once
 // The HTTP client: requests go out at once and complete later, on the main thread, from Poll(), which the
 // frame loop calls once per frame. Completions arrive in the order the exchanges finish, not the order they
-// were sent. TLS peer and host verification are always on.
+// were sent; every exchange that finished since the last Poll completes in the next one. Between frames the
+// frame loop hands the client the time left (DriveUntil), so transfers go on while the game sleeps.
+// TLS peer and host verification are always on.
 //
 // Client is the interface the rest of the client programs against; CurlClient (CurlClient.h) is the real
 // one, FakeClient (FakeClient.h) the scriptable test double.
@@ -86,6 +88,10 @@ public:
     virtual bool Cancel(RequestId id) = 0;
     // Drives the transfers without blocking and delivers the completions of finished ones.
     virtual void Poll() = 0;
+    // Between frames: drives the transfers until `deadline`, sleeping on their connections whenever none
+    // has anything to do, and returns at `deadline`. Calls no completion: what finished meanwhile completes
+    // in the next Poll(). A client without connections of its own only sleeps.
+    virtual void DriveUntil(std::chrono::steady_clock::time_point deadline);
     // Requests sent and neither completed nor cancelled.
     virtual size_t Pending() const = 0;
 
