@@ -1,10 +1,15 @@
 // Story parser figures on generated chapters (fixed content, no randomness):
-//   - document load: JSON text of about 0.5 MB and 5 MB to a document tree, and to a running parser;
+//   - document load: JSON text of about 0.5, 5 and 50 MB to a document tree (also as a first load meets the
+//     memory: the last tree's pages given back to the system before each parse), and to a running parser;
 //   - one tap step on chapters of 1,000 and 10,000 dialogs with 200 variables and 1,000 choice records
 //     (the chapter loops back to its start, so the step never runs out of script);
 //   - the history replay of a 5,000-step chapter up to its last step.
 
 #include <benchmark/benchmark.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <optional>
 #include <string>
@@ -190,20 +195,36 @@ void QuietLog() {
     (void)quiet;
 }
 
-void BM_ParseDocument(benchmark::State& state) {
+// Freeing the tree belongs to the end of the chapter, not to its load. The first load of a session meets
+// memory the process never touched: with `pagesGivenBack`, the freed tree's pages go back to the system
+// before each parse, so that every parse meets such memory.
+void ParseDocument(benchmark::State& state, bool pagesGivenBack) {
     const std::string text = DocumentText(static_cast<size_t>(state.range(0)) * 1024);
     for (auto _ : state) {
         auto document = Orvanta::Story::ParseJsonText(text);
         benchmark::DoNotOptimize(document);
-        // Freeing the tree belongs to the end of the chapter, not to its load.
         state.PauseTiming();
         document.reset();
+#if defined(__GLIBC__)
+        if (pagesGivenBack) {
+            malloc_trim(0);
+        }
+#endif
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
     state.counters["bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_ParseDocument)->Arg(512)->Arg(5120)->Unit(benchmark::kMillisecond);
+
+void BM_ParseDocument(benchmark::State& state) {
+    ParseDocument(state, false);
+}
+BENCHMARK(BM_ParseDocument)->Arg(512)->Arg(5120)->Arg(51200)->Unit(benchmark::kMillisecond);
+
+void BM_ParseDocumentCold(benchmark::State& state) {
+    ParseDocument(state, true);
+}
+BENCHMARK(BM_ParseDocumentCold)->Arg(512)->Arg(5120)->Arg(51200)->Unit(benchmark::kMillisecond);
 
 void BM_LoadChapter(benchmark::State& state) {
     QuietLog();

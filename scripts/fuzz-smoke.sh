@@ -25,4 +25,5 @@ run() {
 run story_parser_fuzz -dict=tests/fuzz/StoryParser.dict
 run records_fuzz -dict=tests/fuzz/records.dict tests/fuzz/RecordsSeeds
 run content_readers_fuzz
+run json_loader_fuzz -dict=tests/fuzz/records.dict tests/fuzz/RecordsSeeds
 echo "fuzz smoke: every target ran without a finding"

@@ -4,6 +4,8 @@
 #include <spdlog/fmt/fmt.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -199,139 +201,291 @@ std::optional<Ordered> ParseByEvents(std::string_view text, std::string* error) 
     return builder.Result();
 }
 
-// The fast loader: simdjson checks the text (structure and UTF-8) and indexes it, and the tree is built
-// from that index with every container allocated at its final size. Whatever it cannot map exactly onto
-// what nlohmann would build ("-0", integers beyond 64 bits, a fault anywhere) it turns down, returning
-// false; the reference loader then decides.
-class IndexBuilder {
+// The fast loader: one pass over the text, feeding the reference loader's tree builder, so both build the
+// same tree by the same code. It takes exactly the grammar nlohmann takes and converts numbers as it does
+// (integers unsigned unless written with a minus, beyond 64 bits a double, doubles correctly rounded).
+// Whatever it does not decide exactly (any fault, a number it cannot convert without a range error, nesting
+// beyond the limit) it turns down, returning false; the reference loader then decides and words the error.
+// Nothing is copied or indexed beforehand, and it keeps no state between documents.
+class TextReader {
 public:
-    explicit IndexBuilder(std::string_view text) : text(text) {}
+    TextReader(std::string_view text, EventBuilder& out)
+        : at(text.data()), end(text.data() + text.size()), out(out) {}
 
-    bool Build(simdjson::dom::element element, Ordered& out, size_t depth) {
-        using Type = simdjson::dom::element_type;
-        switch (element.type()) {
-            case Type::ARRAY: {
-                if (depth >= kMaxDepth) {
+    bool Read() {
+        if (end - at >= 3 && std::string_view(at, 3) == "\xEF\xBB\xBF") {
+            at += 3;  // a leading byte-order mark, which nlohmann skips
+        }
+        // Outside text JSON is ASCII, so checking the whole input checks every string in it.
+        if (!simdjson::validate_utf8(at, static_cast<size_t>(end - at))) {
+            return false;
+        }
+        std::vector<char> open;  // '[' or '{' for every container being read, innermost last
+        SkipBlanks();
+        bool wantKey = false;
+        for (;;) {
+            if (wantKey) {
+                std::string name;
+                if (at == end || *at != '"' || !ReadString(name) || !out.key(name)) {
                     return false;
                 }
-                const simdjson::dom::array array = element.get_array().value_unsafe();
-                out = Ordered::array();
-                auto& items = out.get_ref<Ordered::array_t&>();
-                items.reserve(array.size());
-                for (simdjson::dom::element item : array) {
-                    if (!Build(item, items.emplace_back(), depth + 1)) {
+                SkipBlanks();
+                if (at == end || *at != ':') {
+                    return false;
+                }
+                ++at;
+                SkipBlanks();
+            }
+            if (at == end) {
+                return false;
+            }
+            const char c = *at;
+            if (c == '{' || c == '[') {
+                ++at;
+                if (!(c == '{' ? out.start_object(kUnknownSize) : out.start_array(kUnknownSize))) {
+                    return false;
+                }
+                SkipBlanks();
+                if (at != end && *at == (c == '{' ? '}' : ']')) {
+                    ++at;
+                    if (!(c == '{' ? out.end_object() : out.end_array())) {
                         return false;
                     }
-                }
-                return true;
-            }
-            case Type::OBJECT:
-                return depth < kMaxDepth && BuildObject(element.get_object().value_unsafe(), out, depth);
-            case Type::INT64: {
-                // nlohmann keeps every integer written without a minus sign as unsigned, and "-0" signed.
-                const int64_t value = element.get_int64().value_unsafe();
-                if (value == 0 && NegativeZeroWritten()) {
-                    return false;
-                }
-                if (value >= 0) {
-                    out = static_cast<uint64_t>(value);
                 } else {
-                    out = value;
+                    open.push_back(c);
+                    wantKey = c == '{';
+                    continue;
                 }
-                return true;
+            } else if (!ReadScalar()) {
+                return false;
             }
-            case Type::UINT64:
-                out = element.get_uint64().value_unsafe();
-                return true;
-            case Type::DOUBLE: {
-                // A negative zero may have been written "-0", which nlohmann reads as an integer.
-                const double value = element.get_double().value_unsafe();
-                if (value == 0.0 && std::signbit(value)) {
+            // After a value: a comma and the next one, or the end of its container (and of the ones it ends).
+            for (;;) {
+                SkipBlanks();
+                if (open.empty()) {
+                    return at == end;
+                }
+                if (at == end) {
                     return false;
                 }
-                out = value;
-                return true;
+                if (*at == ',') {
+                    ++at;
+                    SkipBlanks();
+                    wantKey = open.back() == '{';
+                    break;
+                }
+                if (*at != (open.back() == '{' ? '}' : ']')) {
+                    return false;
+                }
+                ++at;
+                const bool closed = open.back() == '{' ? out.end_object() : out.end_array();
+                open.pop_back();
+                if (!closed) {
+                    return false;
+                }
             }
-            case Type::STRING:
-                out = std::string(element.get_string().value_unsafe());
-                return true;
-            case Type::BOOL:
-                out = element.get_bool().value_unsafe();
-                return true;
-            case Type::NULL_VALUE:
-                out = nullptr;
-                return true;
         }
-        return false;
     }
 
 private:
-    bool BuildObject(simdjson::dom::object object, Ordered& out, size_t depth) {
-        out = Ordered::object();
-        auto& map = out.get_ref<Ordered::object_t&>();
-        const size_t from = keys.size();
-        for (auto member : object) {
-            keys.push_back(member.key);
+    static constexpr size_t kUnknownSize = static_cast<size_t>(-1);
+
+    void SkipBlanks() {
+        while (at != end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t')) {
+            ++at;
         }
-        const size_t count = keys.size() - from;
-        const bool duplicated = duplicates.In(keys, from, count);
-        keys.resize(from);
-        if (duplicated) {
-            for (auto member : object) {
-                Ordered& slot = map[std::string(member.key)];
-                slot = Ordered();
-                if (!Build(member.value, slot, depth + 1)) {
-                    return false;
-                }
+    }
+
+    bool ReadScalar() {
+        switch (*at) {
+            case '"': {
+                std::string value;
+                return ReadString(value) && out.string(value);
             }
-            return true;
+            case 't':
+                return ReadWord("true") && out.boolean(true);
+            case 'f':
+                return ReadWord("false") && out.boolean(false);
+            case 'n':
+                return ReadWord("null") && out.null();
+            default:
+                return ReadNumber();
         }
-        Members& members = map;
-        members.reserve(count);
-        for (auto member : object) {
-            if (!Build(member.value, members.emplace_back(std::string(member.key), Ordered()).second,
-                       depth + 1)) {
+    }
+
+    bool ReadWord(std::string_view word) {
+        if (static_cast<size_t>(end - at) < word.size() || std::string_view(at, word.size()) != word) {
+            return false;
+        }
+        at += word.size();
+        return true;
+    }
+
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+    bool SkipDigits() {
+        const char* from = at;
+        while (at != end && IsDigit(*at)) {
+            ++at;
+        }
+        return at != from;
+    }
+
+    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+    bool ReadNumber() {
+        const char* from = at;
+        const bool negative = *at == '-';
+        if (negative) {
+            ++at;
+        }
+        if (at != end && *at == '0') {
+            ++at;
+        } else if (at == end || !IsDigit(*at) || !SkipDigits()) {
+            return false;
+        }
+        bool whole = true;
+        if (at != end && *at == '.') {
+            ++at;
+            if (!SkipDigits()) {
                 return false;
             }
+            whole = false;
+        }
+        if (at != end && (*at == 'e' || *at == 'E')) {
+            ++at;
+            if (at != end && (*at == '+' || *at == '-')) {
+                ++at;
+            }
+            if (!SkipDigits()) {
+                return false;
+            }
+            whole = false;
+        }
+        if (whole) {
+            if (negative) {
+                int64_t value = 0;
+                const auto [ptr, ec] = std::from_chars(from, at, value);
+                if (ec == std::errc() && ptr == at) {
+                    return out.number_integer(value);
+                }
+            } else {
+                uint64_t value = 0;
+                const auto [ptr, ec] = std::from_chars(from, at, value);
+                if (ec == std::errc() && ptr == at) {
+                    return out.number_unsigned(value);
+                }
+            }
+            // Beyond 64 bits: a double, as nlohmann reads it.
+        }
+        double value = 0;
+        const auto [ptr, ec] = std::from_chars(from, at, value);
+        if (ec != std::errc() || ptr != at || !std::isfinite(value)) {
+            return false;  // a range error (overflow, underflow) is the reference loader's to decide
+        }
+        return out.number_float(value, {});
+    }
+
+    bool ReadHex4(uint32_t& value) {
+        if (end - at < 4) {
+            return false;
+        }
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *at++;
+            uint32_t digit = 0;
+            if (c >= '0' && c <= '9') {
+                digit = static_cast<uint32_t>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                digit = static_cast<uint32_t>(c - 'a' + 10);
+            } else if (c >= 'A' && c <= 'F') {
+                digit = static_cast<uint32_t>(c - 'A' + 10);
+            } else {
+                return false;
+            }
+            value = value * 16 + digit;
         }
         return true;
     }
 
-    // Whether the text holds "-0" as a whole number anywhere (inside text too: the rare false alarm only
-    // sends the document to the reference loader). The index keeps no spelling, and a zero so written is
-    // signed. Looked for once, at the first integer zero.
-    bool NegativeZeroWritten() {
-        if (!negativeZero) {
-            negativeZero = false;
-            for (size_t at = text.find("-0"); at != std::string_view::npos; at = text.find("-0", at + 2)) {
-                const char next = at + 2 < text.size() ? text[at + 2] : ' ';
-                if (next != '.' && next != 'e' && next != 'E' && (next < '0' || next > '9')) {
-                    negativeZero = true;
-                    break;
-                }
-            }
+    static void AppendUtf8(std::string& text, uint32_t code) {
+        if (code < 0x80) {
+            text.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            text.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            text.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            text.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            text.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
         }
-        return *negativeZero;
     }
 
-    std::string_view text;
-    std::optional<bool> negativeZero;
-    std::vector<std::string_view> keys;  // the names of the objects being built, innermost last
-    DuplicateKeys duplicates;
+    // The string whose opening quote is at `at`, unescaped into `text`. Raw control characters are faults.
+    bool ReadString(std::string& text) {
+        ++at;
+        for (;;) {
+            const char* from = at;
+            while (at != end && *at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20) {
+                ++at;
+            }
+            if (at == end) {
+                return false;
+            }
+            text.append(from, at);
+            const char c = *at++;
+            if (c == '"') {
+                return true;
+            }
+            if (c != '\\' || at == end) {
+                return false;  // a raw control character, or the text ends inside an escape
+            }
+            const char escape = *at++;
+            if (escape != 'u') {
+                // The short escapes, and what each stands for.
+                constexpr std::string_view kLetters = "\"\\/bfnrt";
+                constexpr std::string_view kMeanings = "\"\\/\b\f\n\r\t";
+                const size_t which = kLetters.find(escape);
+                if (which == std::string_view::npos) {
+                    return false;
+                }
+                text.push_back(kMeanings[which]);
+                continue;
+            }
+            uint32_t code = 0;
+            if (!ReadHex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) {
+                return false;
+            }
+            if (code >= 0xD800 && code <= 0xDBFF) {  // the high half of a pair: the low half follows
+                uint32_t low = 0;
+                if (end - at < 2 || at[0] != '\\' || at[1] != 'u') {
+                    return false;
+                }
+                at += 2;
+                if (!ReadHex4(low) || low < 0xDC00 || low > 0xDFFF) {
+                    return false;
+                }
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            }
+            AppendUtf8(text, code);
+        }
+    }
+
+    const char* at;
+    const char* end;
+    EventBuilder& out;
 };
 
-std::optional<Ordered> ParseIndexed(std::string_view text) {
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) {
+std::optional<Ordered> ParseInOnePass(std::string_view text) {
+    EventBuilder builder(text);
+    if (!TextReader(text, builder).Read()) {
         return std::nullopt;
     }
-    IndexBuilder builder(text);
-    Ordered out;
-    if (!builder.Build(root, out, 0)) {
-        return std::nullopt;
-    }
-    return out;
+    return builder.Result();
 }
 
 }  // namespace
@@ -340,7 +494,7 @@ std::optional<Ordered> ParseOrdered(std::string_view text, std::string* error) {
     if (HoldsNulByte(text, error)) {
         return std::nullopt;
     }
-    if (auto fast = ParseIndexed(text)) {
+    if (auto fast = ParseInOnePass(text)) {
         return fast;
     }
     return ParseByEvents(text, error);

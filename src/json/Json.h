@@ -287,8 +287,9 @@ std::optional<J> Parse(std::string_view text, std::string* error = nullptr) {
 // Ordered::parse builds: member order and types kept, a repeated key's last value at its first place.
 // Throws nothing for any input: returns nullopt and fills `error` (when given) with a message naming the line
 // and column of the fault, also for a number too large for a double, invalid UTF-8, containers nested
-// deeper than 512 levels and anything but whitespace after the value (a NUL byte included). About twice as
-// fast as Parse<Ordered> on large documents.
+// deeper than 512 levels and anything but whitespace after the value (a NUL byte included). Reads the text
+// once, without copying or indexing it first and without state kept between calls; several times as fast as
+// Parse<Ordered> on large documents.
 std::optional<Ordered> ParseOrdered(std::string_view text, std::string* error = nullptr);
 
 }  // namespace Orvanta::Json

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,8 +57,8 @@ TEST(ParseOrdered, BuildsWhatTheLibraryParseBuilds) {
         "[0, 1, 5, -1, -0, 9223372036854775807, 9223372036854775808, -9223372036854775808]",
         "[18446744073709551615, 18446744073709551616, -9223372036854775809, 123456789012345678901234567890]",
         // Floats, negative zero written as a float, exponents, the smallest and largest doubles.
-        "[1.5, -2.25, 0.1, -0.0, 0.0, 1e2, 1E-2, -1e+300, 2.2250738585072014e-308, 4.9e-324, "
-        "1.7976931348623157e308]",
+        ("[1.5, -2.25, 0.1, -0.0, 0.0, 1e2, 1E-2, -1e+300, 2.2250738585072014e-308, 4.9e-324, "
+         "1.7976931348623157e308]"),
         "[1e-400, 0.30000000000000004, 3.141592653589793238462643383279]",
         // Escapes and unicode: every short escape, \u forms, a surrogate pair, raw multi-byte text.
         R"(["\"\\\/\b\f\n\r\t", "\u0000\u001f\u00e9\u20ac", "\ud83d\ude00", "héllo wörld 日本 😀", ""])",
@@ -75,6 +78,11 @@ TEST(ParseOrdered, BuildsWhatTheLibraryParseBuilds) {
         "true",
         " \t\r\n[1] \n",
         "\xEF\xBB\xBF{\"bom\": 1}",
+        // Number spellings at their edges: zero forms, exponents without a fraction, upper-case hex digits.
+        "[-0, 0e0, -0.0e-0, 0.5E+2, 1E2, 10, -10, 1844674407370955161, -922337203685477580]",
+        R"({"\u00E9\u00e9": "\u00C9", "\ud83d\ude00k": ["\ud83d\ude00", "a\u0000b"]})",
+        // Blanks wherever the grammar allows them.
+        " { \"a\" : [ 1 , { } , [ ] ] , \"b\" : \"c\" } ",
     };
     for (const auto& text : texts) {
         std::string error;
@@ -133,6 +141,112 @@ TEST(ParseOrdered, FaultsNameTheirLineAndColumnWithoutThrowing) {
         EXPECT_FALSE(ParseOrdered(c.text, &error)) << c.text;
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << ": " << error;
         EXPECT_FALSE(ParseOrdered(c.text));  // no message wanted
+    }
+}
+
+// Whatever the library refuses is refused with the library's own message, so no input the fast loader
+// takes wrongly or words differently goes unnoticed.
+TEST(ParseOrdered, RefusesWhatTheLibraryRefusesWithItsMessage) {
+    const std::vector<std::string> texts{
+        "-",
+        "1.",
+        ".5",
+        "1e",
+        "1e+",
+        "+1",
+        "-01",
+        "00",
+        "1.5x",
+        "[1 2]",
+        "[1",
+        "{\"a\":1",
+        "[1}",
+        "{]",
+        "{1:2}",
+        "{\"a\" 1}",
+        "{\"a\":1,}",
+        "{,}",
+        "[,1]",
+        "tru",
+        "nul",
+        "falsey",
+        "[true false]",
+        "\"\\u00\"",
+        "\"\\u00G0\"",
+        "\"\\ud83dx\"",
+        "\"\\ud83d\\u0041\"",
+        "\"\\ud83d\\",
+        "\"\\",
+        "\"a\nb\"",
+        "\xEF\xBB",
+        "\xEF\xBB\xBF",
+        "[\"\xE9\"]",
+        "[\"\xF4\x90\x80\x80\"]",
+        "[\"\xC0\xAF\"]",
+        "{\"a\":1}}",
+        "[]]",
+        "{\"\xFF\":1}",
+    };
+    for (const auto& text : texts) {
+        std::string library;
+        try {
+            const Ordered accepted = Ordered::parse(text);
+            ADD_FAILURE() << text << " reads as " << accepted.dump();
+        } catch (const nlohmann::json::exception& e) {
+            library = e.what();
+        }
+        ASSERT_FALSE(library.empty()) << text;
+        std::string error;
+        EXPECT_FALSE(ParseOrdered(text, &error)) << text;
+        EXPECT_EQ(error, library) << text;
+    }
+}
+
+// Small damage to valid documents (bytes replaced, put in, taken out): the verdict, the tree and the message
+// are the library's, every time. The changes follow a fixed seed, so a failure repeats.
+TEST(ParseOrdered, DamagedDocumentsEndAsTheLibraryEndsThem) {
+    const std::vector<std::string> seeds{
+        R"({"b": 1, "a": [true, false, null, "x", {}, []], "c": {"d": {"e": [-0, 1.5e3]}}, "b": "k"})",
+        "[0, -1, 9223372036854775807, 9223372036854775808, 18446744073709551616, -9223372036854775809]",
+        "[1.5, -0.0, 1E-2, 2.2250738585072014e-308, 1e400, 1e-400, 123456789012345678901234567890]",
+        R"(["\"\\\/\b\f\n\r\t", "\u0000\u00e9", "\ud83d\ude00", "héllo 日本 😀", ""])",
+        "\xEF\xBB\xBF {\"bom\": [1, 2]} ",
+    };
+    const std::string bytes = "{}[]\",:\\/ubfnrt0123456789-+.eE \t\nxD\xEF\xBB\xBF\xC3\xA9\xED\xA0\x80\x01";
+    std::mt19937 random(17);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same changes on every run
+    for (int round = 0; round < 4000; ++round) {
+        std::string text = seeds[random() % seeds.size()];
+        for (uint32_t change = random() % 3; change < 3; ++change) {
+            const size_t at = random() % (text.size() + 1);
+            const char byte = bytes[random() % bytes.size()];
+            switch (random() % 3) {
+                case 0:
+                    text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), byte);
+                    break;
+                case 1:
+                    text.erase(at, 1 + random() % 3);
+                    break;
+                default:
+                    if (at < text.size()) {
+                        text[at] = byte;
+                    }
+            }
+        }
+        std::optional<Ordered> library;
+        std::string libraryError;
+        try {
+            library = Ordered::parse(text);
+        } catch (const nlohmann::json::exception& e) {
+            libraryError = e.what();
+        }
+        std::string error;
+        const std::optional<Ordered> ours = ParseOrdered(text, &error);
+        ASSERT_EQ(ours.has_value(), library.has_value()) << testing::PrintToString(text) << ": " << error;
+        if (ours) {
+            EXPECT_TRUE(SameTree(*ours, *library)) << testing::PrintToString(text);
+        } else if (libraryError.find("parse_error") != std::string::npos) {
+            EXPECT_EQ(error, libraryError) << testing::PrintToString(text);
+        }
     }
 }
 
