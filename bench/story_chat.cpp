@@ -1,9 +1,10 @@
 // Chat presentation figures on the fixed-step clock, with the real chat layout under a story player:
-//   - resuming a chat chapter saved at its 1,001st line: the parser's replay, the 1,000 history messages
-//     and the saved step, up to the end of the first frame;
-//   - one tap inside a call plan reached after 1,000 messages: the parser's step, the plan's set-up of the
-//     view (the history replay, which keeps the messages already on screen) and the new step, up to the end
-//     of the frame.
+//   - resuming a chat chapter saved after 100, 1,000 and 5,000 lines: the parser's replay, the history
+//     messages and the saved step, up to the end of the first frame;
+//   - one tap inside a call plan reached after 100, 1,000 and 5,000 messages: the parser's step, the plan's
+//     set-up of the view (the history, which keeps the messages already on screen) and the new step, up to
+//     the end of the frame;
+//   - one frame of that screen in which nothing happens (the floor under the call-plan step).
 
 #include <benchmark/benchmark.h>
 
@@ -74,8 +75,9 @@ void Open(const Screen& screen, const Json::Ordered& document) {
     World::Tick();
 }
 
-void BM_ResumeChatWith1000Messages(benchmark::State& state) {
-    const Json::Ordered document = *Json::Parse<Json::Ordered>(Chapter(1001, 1, 1000));
+void BM_ResumeChat(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    const Json::Ordered document = *Json::Parse<Json::Ordered>(Chapter(lines + 1, 1, lines));
     size_t messages = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -90,13 +92,23 @@ void BM_ResumeChatWith1000Messages(benchmark::State& state) {
     }
     state.counters["messages"] = static_cast<double>(messages);
 }
-BENCHMARK(BM_ResumeChatWith1000Messages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResumeChat)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-void BM_CallPlanStepAfter1000Messages(benchmark::State& state) {
-    const Json::Ordered document = *Json::Parse<Json::Ordered>(Chapter(1000, 2, 0));
+// The chapter with `lines` lines before its call plan, opened at the first line of the call and settled.
+Screen OpenAtCall(const Json::Ordered& document) {
     Screen screen = MakeScreen();
     Open(screen, document);
     World::RunFrames(60);
+    return screen;
+}
+
+Json::Ordered CallChapter(const benchmark::State& state) {
+    return *Json::Parse<Json::Ordered>(Chapter(static_cast<int>(state.range(0)), 2, 0));
+}
+
+void BM_CallPlanStep(benchmark::State& state) {
+    const Json::Ordered document = CallChapter(state);
+    Screen screen = OpenAtCall(document);
     size_t messages = 0;
     for (auto _ : state) {
         screen.view->ProcessTap();
@@ -111,7 +123,18 @@ void BM_CallPlanStepAfter1000Messages(benchmark::State& state) {
     state.counters["messages"] = static_cast<double>(messages);
     World::Reset();
 }
-BENCHMARK(BM_CallPlanStepAfter1000Messages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallPlanStep)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The floor under the call-plan step: one frame of the same screen in which nothing happens.
+void BM_IdleFrame(benchmark::State& state) {
+    Screen screen = OpenAtCall(CallChapter(state));
+    for (auto _ : state) {
+        World::Tick();
+    }
+    state.counters["messages"] = static_cast<double>(screen.view->Messages().size());
+    World::Reset();
+}
+BENCHMARK(BM_IdleFrame)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -344,6 +344,7 @@ void StoryParser::ProcessInventory(int64_t choice, const OnComplete& onComplete)
 }
 
 void StoryParser::ProcessWear(const Ordered& assetData, const OnComplete& onComplete) {
+    ++liveWearCount;
     if (const Ordered* avatar = ObjectMember(&assetData, "avatar")) {
         (*assets)["avatar"] = *avatar;
     }
@@ -433,6 +434,9 @@ void StoryParser::ProcessStore(const Ordered* parameters) {
 }
 
 void StoryParser::ProcessGoTo(const Ordered* parameters) {
+    if (!replayRunning) {
+        ++liveGotoCount;
+    }
     std::optional<std::string> target = Text(parameters, "chapter");
     std::optional<std::string> slug = GetCurrentChapterSlug();
     if (!target || !slug || *target != *slug) {
@@ -487,6 +491,9 @@ void StoryParser::AddChoice(int64_t value) {
 }
 
 void StoryParser::AddInventory(const std::string& val) {
+    if (!replayRunning) {
+        ++liveVariableEdits;
+    }
     auto it = inputIndex.find(std::string_view("inventory"));
     if (it == inputIndex.end()) {
         SetVariable("inventory", Ordered::array({val}));
@@ -543,31 +550,129 @@ void StoryParser::ProgressToNextDialog() {
 // ---------------------------------------------------------------------------------------------------------
 // History replay and saved state
 
-bool StoryParser::SamePosition(const Ordered& a, const Ordered& b) {
-    return ReadInt64(a, "sequence_num") == ReadInt64(b, "sequence_num") &&
-           ReadInt64(a, "plan_num") == ReadInt64(b, "plan_num") &&
-           ReadInt64(a, "dialog_num") == ReadInt64(b, "dialog_num");
+StoryParser::StepPosition StoryParser::PositionOf(const Ordered& progress) {
+    return {ReadInt64(progress, "sequence_num"), ReadInt64(progress, "plan_num"),
+            ReadInt64(progress, "dialog_num")};
 }
 
-std::vector<StoryViewState> StoryParser::FetchHistory() {
+int64_t StoryParser::HistoryStepLimit() {
+    if (settings.historyStepLimit > 0) {
+        return settings.historyStepLimit;
+    }
+    if (historyStepLimit == 0) {
+        historyStepLimit = std::max<int64_t>(1000, 4 * CountDialogs());
+    }
+    return historyStepLimit;
+}
+
+namespace {
+uint64_t NewHistoryGeneration() {
+    static uint64_t last = 0;  // main thread only, like the parser
+    return ++last;
+}
+}  // namespace
+
+bool StoryParser::CanContinueReplay(const Ordered& start) const {
+    if (!replay.valid || replay.gotoCount != liveGotoCount || replay.wearCount != liveWearCount ||
+        choices->size() < replay.choiceCount || start != replay.startProgress ||
+        replay.variableEdits != liveVariableEdits) {
+        return false;
+    }
+    // The live position only moves forward between two "goto"s. It reads no step the replay has already
+    // read unless the replay had been past the stop before (a loop in the script).
+    const StepPosition live = PositionOf(*currentProgress);
+    if (live != replay.stop && (live < replay.stop || !(replay.furthest < replay.stop))) {
+        return false;
+    }
+    // A choice record only changes a replayed step that looked for a pick of its plan and found none (a
+    // condition that failed removed its element for good; a pick found narrowed the dialog for good).
+    for (size_t i = replay.choiceCount; i < choices->size(); ++i) {
+        const Ordered& record = (*choices)[i];
+        if (replay.missedPicks.contains(
+                PlanKey{Text(&record, "chapter"), Int(&record, "sequence"), Int(&record, "plan")})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void StoryParser::StartReplay(Ordered start) {
+    replay.valid = false;
+    replay.generation = NewHistoryGeneration();
+    replay.states.clear();
+    replay.startProgress = std::move(start);
+    replay.variableEdits = liveVariableEdits;
+    replay.gotoCount = liveGotoCount;
+    replay.wearCount = liveWearCount;
+    replay.inputs = *inputs;
+    replay.inputIndex = inputIndex;
+    replay.inputNamesHaveBrackets = inputNamesHaveBrackets;
+    replay.furthest = {};
+    replay.missedPicks.clear();
+    replay.missedPicksOfReading.clear();
+}
+
+void StoryParser::NoteReplayReading() {
+    replay.readingProgress = *currentProgress;
+    replay.readingSequenceChanged = isCurrentSequenceChanged;
+    replay.readingPlanChanged = isCurrentPlanChanged;
+    replay.readingGoto = isCurrentStateIsGoto;
+    replay.readingInHistoryMode = isHistoryParsing;
+    replay.missedPicksOfReading.clear();
+}
+
+void StoryParser::NoteChoiceLookupMiss(const PlanKey& key) {
+    if (replayRunning) {
+        replay.missedPicksOfReading.push_back(key);
+    }
+}
+
+void StoryParser::SwapReplayVariables() {
+    std::swap(*inputs, replay.inputs);
+    std::swap(inputIndex, replay.inputIndex);
+    std::swap(inputNamesHaveBrackets, replay.inputNamesHaveBrackets);
+}
+
+const std::vector<StoryViewState>& StoryParser::ReplayHistory() {
     const Ordered saved = *currentProgress;
-    const Ordered savedInputs = *inputs;
+    const StepPosition target = PositionOf(saved);
     const bool savedSequenceChanged = isCurrentSequenceChanged;
     const bool savedPlanChanged = isCurrentPlanChanged;
     const bool savedGoto = isCurrentStateIsGoto;
 
-    (*currentProgress)["sequence_num"] = 1;
-    (*currentProgress)["plan_num"] = 1;
-    (*currentProgress)["dialog_num"] = 0;
-    isCurrentStateIsGoto = false;
+    Ordered start = saved;
+    start["sequence_num"] = 1;
+    start["plan_num"] = 1;
+    start["dialog_num"] = 0;
+    const bool continuing = CanContinueReplay(start);
+    if (!continuing) {
+        StartReplay(std::move(start));
+    }
+    replay.choiceCount = choices->size();
+    // The replay runs the script's actions again on its own copy of the variables; what it writes is not
+    // the player's progress, which is put back at the end.
+    SwapReplayVariables();
+    replayRunning = true;
+    if (continuing) {
+        // The step it stopped at is read again: the live steps since may have edited its dialog, and a new
+        // choice record may pick its answer.
+        *currentProgress = replay.readingProgress;
+        isCurrentSequenceChanged = replay.readingSequenceChanged;
+        isCurrentPlanChanged = replay.readingPlanChanged;
+        isCurrentStateIsGoto = replay.readingGoto;
+        isHistoryParsing = replay.readingInHistoryMode;
+    } else {
+        *currentProgress = replay.startProgress;
+        isCurrentStateIsGoto = false;
+    }
+    replayEditedDialog = nullptr;
     Parse();
 
-    const int64_t limit = settings.historyStepLimit > 0 ? settings.historyStepLimit
-                                                        : std::max<int64_t>(1000, 4 * CountDialogs());
+    const int64_t limit = HistoryStepLimit();
+    std::vector<StoryViewState>& history = replay.states;
     isHistoryParsing = true;
-    std::vector<StoryViewState> history;
     std::string failure;
-    while (!SamePosition(*currentProgress, saved)) {
+    while (PositionOf(*currentProgress) != target) {
         if (!IsExistCurrentSequence()) {
             failure = "the replay ran past the end of the script";
             break;
@@ -577,15 +682,21 @@ std::vector<StoryViewState> StoryParser::FetchHistory() {
             break;
         }
         const std::array<Ordered, 3> before = Position(currentProgress);
-        history.push_back(currentState);
+        replay.furthest = std::max(replay.furthest, PositionOf(*currentProgress));
+        replay.missedPicks.insert(replay.missedPicksOfReading.begin(), replay.missedPicksOfReading.end());
+        // The tap reads the step's dialog, never the state made from it: the state can move to the list.
+        history.push_back(std::move(currentState));
         replayEditedDialog = nullptr;
         ProcessTap(nullptr);
-        if (before == Position(currentProgress) && !SamePosition(*currentProgress, saved)) {
+        if (before == Position(currentProgress) && PositionOf(*currentProgress) != target) {
             failure = "a step does not move on (an \"end\" action or a jump to itself)";
             break;
         }
     }
     isHistoryParsing = false;
+    replayRunning = false;
+    replay.valid = failure.empty();
+    replay.stop = PositionOf(*currentProgress);
 
     // The saved step itself has not been answered yet: when the replay's reading narrowed it to a past
     // pick (choice records do not name the dialog), give it back its options before it is read for play.
@@ -603,10 +714,8 @@ std::vector<StoryViewState> StoryParser::FetchHistory() {
                 Dump(MemberOrNull(&saved, "plan_num")), Dump(MemberOrNull(&saved, "dialog_num")), failure),
             LogType::Error);
     }
-    // The replay runs the script's actions again; what it wrote is not the player's progress.
+    SwapReplayVariables();
     *currentProgress = saved;
-    *inputs = savedInputs;
-    RebuildInputIndex();
     isCurrentSequenceChanged = savedSequenceChanged;
     isCurrentPlanChanged = savedPlanChanged;
     isCurrentStateIsGoto = savedGoto;
@@ -663,6 +772,9 @@ const Ordered* StoryParser::FindVariable(std::string_view name) const {
 }
 
 void StoryParser::SetVariable(const std::string& name, Ordered value) {
+    if (!replayRunning) {
+        ++liveVariableEdits;
+    }
     Members& object = MembersOf(*inputs);
     auto it = inputIndex.find(std::string_view(name));
     if (it != inputIndex.end()) {

@@ -14,7 +14,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "json/Json.h"
@@ -102,7 +104,19 @@ public:
     // match the script or the choices, a loop, a step that never moves on) ends the replay with an error in
     // the log; the states replayed so far are returned. Either way the progress record and the story
     // variables are left as they were before the replay.
-    std::vector<StoryViewState> FetchHistory();
+    //
+    // The replay is kept between calls: when the player has only moved on since the last call, the replay
+    // goes on from where it stopped instead of starting again, and gives the same states a replay from the
+    // start would. It starts again on anything that could change what the steps already replayed show:
+    // a change of the variables or of the progress record to start from, a "goto" or an outfit since, a new
+    // choice record for a pick the replay could not find, or a replay that failed.
+    std::vector<StoryViewState> FetchHistory() { return ReplayHistory(); }
+    // The same replay without a copy: the list stays valid until the next replay or the parser's end.
+    const std::vector<StoryViewState>& ReplayHistory();
+    // Names the list the last replay returned. Within one generation a later replay only appends states,
+    // so what an earlier call of the same generation returned is the start of the list; a replay from the
+    // start takes a new generation (never used by any other parser either).
+    uint64_t HistoryGeneration() const { return replay.generation; }
 
     // The saved-state document {"data": {"game_id", "inputs", "choices", "chapters": [progress]}, "leave"}.
     std::string BuildSavedJson(int leave) const;
@@ -161,6 +175,16 @@ private:
     struct PlanKeyHash {
         size_t operator()(const PlanKey& key) const;
     };
+    // A position as the replay compares it: sequence, plan and dialog numbers read as whole numbers.
+    struct StepPosition {
+        int64_t sequence = 0;
+        int64_t plan = 0;
+        int64_t dialog = 0;
+        bool operator==(const StepPosition&) const = default;
+        bool operator<(const StepPosition& other) const {
+            return std::tie(sequence, plan, dialog) < std::tie(other.sequence, other.plan, other.dialog);
+        }
+    };
     struct TextHash {
         using is_transparent = void;
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
@@ -180,7 +204,18 @@ private:
     int64_t CountDialogs() const;
     void Report(const std::string& message) const;
     static int64_t ElementPrice(const Json::Ordered* element);
-    static bool SamePosition(const Json::Ordered& a, const Json::Ordered& b);
+    static StepPosition PositionOf(const Json::Ordered& progress);
+    int64_t HistoryStepLimit();
+    // Whether the kept replay can go on to the live position from `start` (the live record set back to the
+    // first step) rather than start again.
+    bool CanContinueReplay(const Json::Ordered& start) const;
+    void StartReplay(Json::Ordered start);
+    // Called as every reading of a step begins while a replay runs: what a later call needs to read the
+    // step where the replay stopped again.
+    void NoteReplayReading();
+    void NoteChoiceLookupMiss(const PlanKey& key);
+    // Swaps the live variables and the replay's own (values and index).
+    void SwapReplayVariables();
 
     Json::Ordered document;
     StoryParserSettings settings;
@@ -214,6 +249,43 @@ private:
     // The last dialog whose "display" a replay narrowed to the picked element, with what it held before.
     Json::Ordered* replayEditedDialog = nullptr;
     Json::Ordered replayEditedDisplay;
+
+    // The history replay kept between calls of ReplayHistory.
+    struct Replay {
+        bool valid = false;  // false: the next call replays from the start
+        uint64_t generation = 0;
+        std::vector<StoryViewState> states;
+        // What it started from: the live progress record with the position set to the first step, and how
+        // many choice records, variable changes, "goto"s and outfit changes the player had made.
+        Json::Ordered startProgress;
+        size_t choiceCount = 0;
+        uint64_t variableEdits = 0;
+        uint64_t gotoCount = 0;
+        uint64_t wearCount = 0;
+        // Where it stands: the record and the flags as the reading of the step it stopped at began, its
+        // variables (kept here while the live ones are in the document), and the position it stopped at.
+        Json::Ordered readingProgress;
+        bool readingSequenceChanged = false;
+        bool readingPlanChanged = false;
+        bool readingGoto = false;
+        bool readingInHistoryMode = false;
+        Json::Ordered inputs;
+        std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> inputIndex;
+        bool inputNamesHaveBrackets = false;
+        StepPosition stop;
+        StepPosition furthest;  // the furthest position of the steps in `states`
+        // Plans whose past pick the replay looked for and did not find, in the steps in `states` and in the
+        // reading of the step it stopped at: a new choice record for one of them may change a replayed step.
+        std::unordered_set<PlanKey, PlanKeyHash> missedPicks;
+        std::vector<PlanKey> missedPicksOfReading;
+    };
+    Replay replay;
+    bool replayRunning = false;
+    int64_t historyStepLimit = 0;  // worked out on the first replay (the script's dialogs never change)
+    // Changes the player made (outside a replay) that may change what a replay shows.
+    uint64_t liveVariableEdits = 0;
+    uint64_t liveGotoCount = 0;
+    uint64_t liveWearCount = 0;
 };
 
 }  // namespace Orvanta::Story

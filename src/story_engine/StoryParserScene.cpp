@@ -20,6 +20,9 @@ using namespace ParserSupport;  // NOLINT(google-build-using-namespace): the par
 // Parse
 
 void StoryParser::Parse() {
+    if (replayRunning) {
+        NoteReplayReading();
+    }
     // Parsing restarts from a fresh record each time the position had no dialog and was moved on; every
     // such move goes forward through the script, so the loop ends at the latest past its end.
     for (;;) {
@@ -232,6 +235,7 @@ Ordered* StoryParser::FilterDialogWithSelectedChoice(Ordered& dialog) {
     PlanKey key{Text(currentProgress, "chapter_slug"), GetCurrentSequenceNumber(), GetCurrentPlanNumber()};
     auto it = choiceIndex.find(key);
     if (it == choiceIndex.end()) {
+        NoteChoiceLookupMiss(key);
         return nullptr;
     }
     for (int64_t picked : it->second) {
@@ -245,6 +249,7 @@ Ordered* StoryParser::FilterDialogWithSelectedChoice(Ordered& dialog) {
             }
         }
     }
+    NoteChoiceLookupMiss(key);
     return nullptr;
 }
 

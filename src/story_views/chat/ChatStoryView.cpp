@@ -72,34 +72,58 @@ void ChatStoryView::InitHistory() {
         CleanUp();
         return;
     }
-    const std::vector<StoryViewState> history = player->FetchHistory();
-    const std::optional<size_t> keptUpTo = KeptUpTo(*player, history);
+    const std::vector<StoryViewState>& history = player->FetchHistory();
+    const uint64_t generation = player->HistoryGeneration();
+    const std::optional<size_t> keptUpTo = KeptUpTo(*player, history, generation);
     if (!keptUpTo) {
         CleanUp();
     }
     shownChapter_ = player->ChapterSerial();
+    bool everyMessageMade = true;
     for (size_t i = keptUpTo.value_or(0); i < history.size(); ++i) {
         const StoryViewState& state = history[i];
         if (const Engine::SceneObject* templ = GetTemplate(state.bubbleType)) {
             if (AbstractBubbleView* message = NewMessage(*templ)) {
                 shown_.push_back(state);
                 Engine::StartTask(message, message->Show(state), "ChatHistoryMessage");
+            } else {
+                everyMessageMade = false;
             }
         }
     }
+    // A state whose message could not be made is compared again in full next time.
+    shownGeneration_ = everyMessageMade ? generation : 0;
+    shownHistoryStates_ = history.size();
+    shownHistoryMessages_ = shown_.size();
     ScrollToBottom();
 }
 
 std::optional<size_t> ChatStoryView::KeptUpTo(const StoryPlayer& player,
-                                              const std::vector<StoryViewState>& history) const {
+                                              const std::vector<StoryViewState>& history,
+                                              uint64_t generation) const {
     const Engine::SceneObject* container = messagesContainer.Get();
     if (container == nullptr || shown_.empty() || shownChapter_ != player.ChapterSerial() ||
         container->ChildCount() != shown_.size()) {
         return std::nullopt;
     }
+    // The same generation only added states: the messages matched last time still match the states they
+    // were matched with, and only the messages added since and the new states are compared.
+    if (generation != 0 && generation == shownGeneration_ && shownHistoryStates_ <= history.size() &&
+        shownHistoryMessages_ <= shown_.size()) {
+        for (size_t i = 0; i < shownHistoryMessages_; ++i) {
+            if (container->Child(i)->IsPendingDestroy()) {
+                return std::nullopt;
+            }
+        }
+        return MatchMessages(history, shownHistoryStates_, shownHistoryMessages_);
+    }
+    return MatchMessages(history, 0, 0);
+}
+
+std::optional<size_t> ChatStoryView::MatchMessages(const std::vector<StoryViewState>& history, size_t index,
+                                                   size_t matched) const {
+    const Engine::SceneObject* container = messagesContainer.Get();
     // Steps shown only by the fixed sub-views have no message; the others must match the messages in order.
-    size_t matched = 0;
-    size_t index = 0;
     for (; index < history.size() && matched < shown_.size(); ++index) {
         const StoryViewState& state = history[index];
         if (GetTemplate(state.bubbleType) == nullptr) {
@@ -357,6 +381,7 @@ void ChatStoryView::AddAsBubble(const std::string& text) {
 
 void ChatStoryView::CleanUp() {
     shown_.clear();
+    shownGeneration_ = 0;
     clearPending_ = false;
     Engine::SceneObject* container = messagesContainer.Get();
     if (container == nullptr) {

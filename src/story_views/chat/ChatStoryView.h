@@ -103,9 +103,13 @@ private:
     std::function<void()> AnswerShown(std::string text);
 
     // When the messages on screen show the start of `history` in this opening of the chapter, they stay and
-    // this is where the rest of the history begins; otherwise (none) the history is built anew.
-    std::optional<size_t> KeptUpTo(const StoryPlayer& player,
-                                   const std::vector<StoryViewState>& history) const;
+    // this is where the rest of the history begins; otherwise (none) the history is built anew. Within the
+    // history's generation of the last call only the states it has added since are compared.
+    std::optional<size_t> KeptUpTo(const StoryPlayer& player, const std::vector<StoryViewState>& history,
+                                   uint64_t generation) const;
+    // Compares the messages from `matched` on with the history's states from `index` on.
+    std::optional<size_t> MatchMessages(const std::vector<StoryViewState>& history, size_t index,
+                                        size_t matched) const;
     Engine::Task<void> ClearAtEndOfFrame();
     // Room below the last message for the option sheet or the prompt that covers the history's lower edge.
     void MakeRoomForBottomPanels();
@@ -114,6 +118,11 @@ private:
     // What each message of the container showed, oldest first, and the chapter opening they belong to.
     std::vector<StoryViewState> shown_;
     uint64_t shownChapter_ = 0;
+    // The history the messages were last matched with: its generation (0: none), how many of its states
+    // and how many messages that took (every message a state with a template asked for).
+    uint64_t shownGeneration_ = 0;
+    size_t shownHistoryStates_ = 0;
+    size_t shownHistoryMessages_ = 0;
     bool clearPending_ = false;
     float restingBottomPadding_ = -1;  // the container's own bottom padding (known after the first frame)
 };

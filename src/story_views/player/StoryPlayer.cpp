@@ -510,8 +510,13 @@ std::optional<std::vector<std::string>> StoryPlayer::GetAvatarImage(const std::s
     return parser->GetAvatarImage(emotion, appearance);
 }
 
-std::vector<StoryViewState> StoryPlayer::FetchHistory() {
-    return parser ? parser->FetchHistory() : std::vector<StoryViewState>{};
+const std::vector<StoryViewState>& StoryPlayer::FetchHistory() {
+    static const std::vector<StoryViewState> none;
+    return parser ? parser->ReplayHistory() : none;
+}
+
+uint64_t StoryPlayer::HistoryGeneration() const {
+    return parser ? parser->HistoryGeneration() : 0;
 }
 
 // ---------------------------------------------------------------- step cost

@@ -109,7 +109,10 @@ public:
     int GetChapterId() const;
     std::optional<std::vector<std::string>> GetAvatarImage(const std::string& emotion,
                                                            const std::string& appearance) const;
-    std::vector<StoryViewState> FetchHistory();
+    // The parser's history of the chapter (kept by the parser: valid until the next call or the chapter's
+    // end; empty without a chapter) and the generation that names it (StoryParser::HistoryGeneration).
+    const std::vector<StoryViewState>& FetchHistory();
+    uint64_t HistoryGeneration() const;
 
     // --- saving ---
     void PushLocalStateOnServer();

@@ -296,6 +296,33 @@ TEST_F(ChatViewTest, ACallPlanStepKeepsTheEarlierMessagesAndANewOpeningOrChanged
     }
 }
 
+TEST_F(ChatViewTest, ACallPlanStepThatChangesWhatEarlierLinesReadRebuildsThem) {
+    std::string text = CALL_CHAPTER;
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+    };
+    replace(R"({"text": "One"})", R"({"text": "One [mood]"})");
+    replace(
+        R"({"text": "Call 2"})",
+        R"({"text": "Call 2", "onclick": [{"action": "store", "params": {"action": "set", "key": "mood", "value": "glad"}}]})");
+    replace(R"("inputs": {})", R"("inputs": {"mood": "calm"})");
+    Start(text);
+    World::RunFrames(45);
+    Tap();
+    Tap();
+    Tap();
+    ASSERT_EQ(ParserText(), "Call 2");
+    EXPECT_THAT(History(), ElementsAre("One calm", "Two", "Call 1", "Call 2"));
+    const auto before = Handles(view->Messages());
+
+    // The line of "Call 2" sets the variable the first line reads: the history reads it anew.
+    Tap();
+    EXPECT_THAT(History(), ElementsAre("One glad", "Two", "Call 1", "Call 2", "Call 3"));
+    for (const auto& old : before) {
+        EXPECT_EQ(old.Get(), nullptr);
+    }
+}
+
 TEST_F(ChatViewTest, LeavingAnSmsPlanForTheClassicViewClearsTheMessages) {
     std::string text = CALL_CHAPTER;
     text.replace(text.find(R"({"dialogs")"), 1, R"({"mode": "sms", )");
