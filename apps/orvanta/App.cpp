@@ -225,6 +225,7 @@ int App::Run() {
         hooks.screenshot = [this](const std::filesystem::path& file, std::string& why) {
             return backend_->SaveScreenshot(file, &why);
         };
+        hooks.busy = busy_;
         int code = RunAutomation(script, hooks, error);
         if (code != 0) {
             std::cerr << "orvanta: automation failed at " << error << "\n";

@@ -65,6 +65,8 @@ public:
     void AddStartupStep(std::string name, StartupStep step);
     // Replaces the plain sleep between frames (empty: sleep again). May be set from a start-up step.
     void SetFrameWait(FrameWait wait) { frameWait_ = std::move(wait); }
+    // Whether the game waits for the server; an automation script's waits keep to real time meanwhile.
+    void SetBusy(std::function<bool()> busy) { busy_ = std::move(busy); }
     // Starts, runs and shuts down; the process exit code (0 ok, 1 failure with a message on stderr).
     int Run();
 
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<Engine::SdlBackend> backend_;
     std::vector<std::pair<std::string, StartupStep>> steps_;
     FrameWait frameWait_;
+    std::function<bool()> busy_;
 };
 
 // "540x960" -> 540, 960; false for anything else.

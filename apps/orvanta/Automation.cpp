@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "engine/World.h"
 #include "engine/ui/Canvas.h"
@@ -59,6 +60,33 @@ bool ParseNumber(const std::string& s, double& out) {
 
 void Frame() {
     World::Tick();
+}
+
+// Headless frames run far faster than real time, and a real server does not: while the game waits for an
+// answer, frames keep to real time, so a script's wait means what it would mean to a player.
+void WaitGameTime(double seconds, const AutomationHooks& hooks) {
+    const auto busy = [&hooks] { return hooks.busy && hooks.busy(); };
+    const auto frame = std::chrono::duration<double>(World::GetClock().Step());
+    const double end = World::GetClock().Time() + seconds;
+    while (World::GetClock().Time() < end) {
+        const auto next = std::chrono::steady_clock::now() + frame;
+        const bool waiting = busy();
+        World::RunFrames(1);
+        if (waiting) {
+            std::this_thread::sleep_until(next);
+        }
+    }
+    if (!busy()) {
+        return;
+    }
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(WAIT_FOR_REAL_SECONDS);
+    while (busy() && std::chrono::steady_clock::now() < giveUp) {
+        const auto next = std::chrono::steady_clock::now() + frame;
+        World::RunFrames(1);
+        std::this_thread::sleep_until(next);
+    }
+    World::RunFor(1);  // what the late answers start (a fade, the next line)
 }
 
 bool VisibleText(const std::string& wanted) {
@@ -308,7 +336,7 @@ int RunAutomation(const AutomationScript& script, const AutomationHooks& hooks, 
             return 1;
         };
         if (c.name == "wait") {
-            World::RunFor(c.number);
+            WaitGameTime(c.number, hooks);
         } else if (c.name == "tap") {
             std::string why;
             SceneObject* target = FindElement(c.argument, why);

@@ -1,7 +1,9 @@
 #pragma once
 // Scripts that drive the running game, one command per line ('#' starts a comment):
 //
-//   wait SECONDS          let game time pass (fixed-step frames)
+//   wait SECONDS          let game time pass (fixed-step frames); while the game waits for the server, its
+//                         frames keep to real time, and the wait ends only once the answers are in (at
+//                         most WAIT_FOR_REAL_SECONDS more), with a second more for what they start
 //   tap PATH              tap the centre of the element at PATH ("Canvas/Panel/Ok"); fails when the element
 //                         is missing, inactive, or covered by another element at that point
 //   list [PATH]           print the paths of the active elements below PATH (all roots without one), with
@@ -72,6 +74,8 @@ std::vector<std::string> ListElements(const std::string& under, std::string& why
 struct AutomationHooks {
     std::function<bool(const std::filesystem::path&, std::string&)> screenshot;
     std::function<void(const std::string&)> print;  // where `list` writes; standard output when unset
+    // Whether the game waits for the server (a call or a download in flight); never, when unset.
+    std::function<bool()> busy;
 };
 
 // Runs the script on the world's fixed-step clock. Returns 0 on success (end or quit) and 1 on the first

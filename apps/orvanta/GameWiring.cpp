@@ -258,6 +258,11 @@ Platform::Http::Client& GameWiring::HttpClient() {
     return *parts_->http;
 }
 
+bool GameWiring::WaitsForServer() {
+    return (parts_->http && parts_->http->Pending() > 0) ||
+           Api::ClientServerManager::Instance().InFlight() > 0;
+}
+
 GameData& GameWiring::Game() {
     return *parts_->game;
 }

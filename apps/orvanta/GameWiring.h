@@ -92,6 +92,8 @@ public:
     GameData& Game();
     // The HTTP client of the game's downloads and calls (after a successful Start).
     Platform::Http::Client& HttpClient();
+    // Whether a call to the server or a download is in flight (a retry waiting included).
+    bool WaitsForServer();
     // Whether the game asked to quit (the quit question answered yes, a full disk); the frame loop ends then.
     bool QuitRequested() const;
     const std::filesystem::path& SettingsDir() const { return options_.folders.settings; }

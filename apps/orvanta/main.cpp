@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
         // Downloads go on between frames: the rest of each frame is spent waiting on the client's sockets.
         a.SetFrameWait(
             [&wiring](std::chrono::steady_clock::time_point due) { wiring->HttpClient().DriveUntil(due); });
+        a.SetBusy([&wiring] { return wiring->WaitsForServer(); });
         return true;
     });
     const int code = app.Run();
