@@ -156,9 +156,11 @@ void StoryPlayer::SetupScene() {
     if (!parser) {
         return;
     }
-    SaveProgessOnDevice(0);
+    // A server save writes the device copy first: one write either way.
     if (parser->HasChangedSequence()) {
         SaveProgressOnServer(0);
+    } else {
+        SaveProgessOnDevice(0);
     }
     AbstractStoryView* view = currentStoryView.Get();
     if (parser->IsChapterCompleted()) {
