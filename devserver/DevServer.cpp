@@ -420,6 +420,9 @@ struct Server::Impl {
                 errors.push_back({{"code", "SERVER_ERROR"}, {"message", "The server failed to answer"}});
             }
             for (auto& each : TakeCallbacks(playerId)) {
+                if (playerId != 0) {
+                    api->CompleteCallback(playerId, each);
+                }
                 callbacks.push_back(std::move(each));
             }
             res.status = status;

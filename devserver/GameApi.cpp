@@ -273,6 +273,32 @@ Ordered GameApi::StorePage(const Player& player) const {
                                                {"videoRewards", Ordered::array({Video(player)})}}})}};
 }
 
+void GameApi::CompleteCallback(int64_t playerId, Ordered& callback) {
+    if (!callback.is_object() || Json::ReadTextOr(callback, "type") != "bank") {
+        return;
+    }
+    Ordered* data = nullptr;
+    if (auto it = callback.find("data"); it != callback.end() && it->is_object()) {
+        data = &*it;
+    }
+    if (data == nullptr || Json::ReadTextOr(*data, "ui") != "offer" || data->contains("content")) {
+        return;
+    }
+    const std::optional<Player> player = players_.ById(playerId);
+    if (!player) {
+        return;
+    }
+    (*data)["content"] = Ordered::array({
+        {{"ui", {{"cols", 1}, {"separator", false}}},
+         {"title", "DAILY_GIFT_LABEL"},
+         {"gifts", {Gift(*player)}}},
+        {{"ui", {{"cols", 0}, {"separator", true}}}},
+        {{"ui", {{"cols", 1}, {"separator", false}}},
+         {"title", "VIDEO_REWARD_LABEL"},
+         {"rewardsVideo", {Video(*player)}}},
+    });
+}
+
 Ordered GameApi::Screens(const Player& player) {
     Ordered news = Ordered::array();
     int64_t featured = FeaturedStory(player.id);

@@ -89,6 +89,10 @@ public:
     Reply Feature(Call& call);
 
     Ordered UserRecord(const Player& player) const;
+    // Fills what a queued callback leaves to the server: an offer pop-up ("bank", ui "offer") without its
+    // "content" gets the player's free rewards as they stand now (the daily gift, a separator, the video
+    // reward). Other callbacks stay as queued.
+    void CompleteCallback(int64_t playerId, Ordered& callback);
     // Signs and checks the addresses of bought full pictures (thread-safe: it never changes).
     const PictureSigner& Pictures() const { return pictures_; }
     // The locales served, with their server language ids.

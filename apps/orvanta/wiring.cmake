@@ -1,12 +1,12 @@
 # Where the game keeps its files, and the one-time move from the folder of earlier versions.
-add_library(orvanta_game_folders STATIC ${CMAKE_CURRENT_LIST_DIR}/GameFolders.cpp)
+add_library(orvanta_game_folders ${CMAKE_CURRENT_LIST_DIR}/GameFolders.cpp)
 target_link_libraries(orvanta_game_folders PUBLIC orvanta_content_cache orvanta_platform orvanta_json)
 target_include_directories(orvanta_game_folders PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${ORVANTA_SRC_DIR})
 orvanta_target_defaults(orvanta_game_folders)
 
 # The game's start-up wiring: the embedded reference server, the services of every module and the first
 # screens. A library of its own so that the desktop game and the start-up test share it.
-add_library(orvanta_game_wiring STATIC ${CMAKE_CURRENT_LIST_DIR}/GameWiring.cpp)
+add_library(orvanta_game_wiring ${CMAKE_CURRENT_LIST_DIR}/GameWiring.cpp)
 target_link_libraries(orvanta_game_wiring PUBLIC
   orvanta_game_folders orvanta_game orvanta_devserver_lib orvanta_services_ads orvanta_services_analytics orvanta_services_notifications
   orvanta_services_social orvanta_story_classic orvanta_story_chat orvanta_story_views orvanta_ui orvanta_content_cache orvanta_app

@@ -1,6 +1,6 @@
 # The asset cache, localization and audio managers (included from this folder's CMakeLists.txt).
 if(NOT TARGET orvanta_content_cache)
-  add_library(orvanta_content_cache STATIC
+  add_library(orvanta_content_cache
     ${CMAKE_CURRENT_LIST_DIR}/AssetCache.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AudioManager.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ContentHost.cpp

@@ -1,6 +1,6 @@
 # The chat presentation (dialogue, choice and media bubbles, the chat view with its top bar and prompt) and
 # the chapter title screen.
-add_library(orvanta_story_chat STATIC
+add_library(orvanta_story_chat
   ${CMAKE_CURRENT_LIST_DIR}/bubbles/BubbleSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bubbles/ChoiceBubbles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bubbles/DialogueBubbles.cpp

@@ -1,7 +1,7 @@
 # The classic presentation: the classic view with its top bar, the SMS placeholder view, the stage layers
 # (background, call screen, characters) and the wardrobe with the dressable characters. Uses the bubbles of
 # the chat presentation's target.
-add_library(orvanta_story_classic STATIC
+add_library(orvanta_story_classic
   ${CMAKE_CURRENT_LIST_DIR}/classic/ClassicComponents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/classic/ClassicStoryView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stage/StageSubViews.cpp

@@ -160,13 +160,15 @@ public:
     ~DynamicButtonActions();
 
     void ProcessAction(const Action& action);
+    // Opens the home page's featured story as its read control does: the chapter title screen, preloaded
+    // with the cover, over the current scene. Logged when there is no home story or no title screen.
+    static void LaunchStory();
     // Whether the API path of an "api" action stays under the API base.
     static bool IsSafeApiPath(std::string_view path);
     // Whether a rewarded video's events are awaited.
     bool AwaitsRewardedVideo() const { return source_ != nullptr; }
 
 private:
-    void LaunchStory();
     void SendApiRequest(const Action& action);
     void OpenScreen(const Action& action);
     void ShowRewardedVideo(const Action& action);

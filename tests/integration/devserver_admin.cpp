@@ -106,6 +106,26 @@ TEST_F(DevServerAdmin, QueuedCallbacksRideOnTheNextAnswerToTheirPlayer) {
     EXPECT_EQ(Admin("POST", "callbacks", {{"callbacks", "nope"}}).status, 400);
 }
 
+// An offer pop-up queued without its sections shows the player's free rewards as they stand when it is
+// delivered: a claimed gift arrives locked with the time still to wait.
+TEST_F(DevServerAdmin, AnOfferQueuedWithoutContentCarriesThePlayersRewards) {
+    const std::string token = Join("device-1");
+    Admin("POST", "clock", {{"freeze", true}});
+    ASSERT_EQ(Send("POST", "rewards/store/daily", "", token).status, 200);
+    const Ordered offer{{"type", "bank"}, {"data", {{"ui", "offer"}}}};
+    const Ordered given{{"type", "bank"}, {"data", {{"ui", "offer"}, {"content", Ordered::array()}}}};
+    Admin("POST", "callbacks", {{"player_id", userId_}, {"callbacks", Ordered::array({offer, given})}});
+    Answer answer = Send("PUT", "story/1/play", "", token);
+    ASSERT_EQ(answer.json["callbacks"].size(), 2u);
+    const Ordered& content = answer.json["callbacks"][0]["data"]["content"];
+    ASSERT_EQ(content.size(), 3u);
+    EXPECT_EQ(content[0]["gifts"][0]["is_active"], false);
+    EXPECT_EQ(content[0]["gifts"][0]["timer"], 86400);
+    EXPECT_EQ(content[1]["ui"]["separator"], true);
+    EXPECT_EQ(content[2]["rewardsVideo"][0]["is_active"], true);
+    EXPECT_EQ(answer.json["callbacks"][1], given);  // what the admin gave stays as given
+}
+
 TEST_F(DevServerAdmin, TheRequestLogKeepsWhatWasReceivedUntilReset) {
     const std::string token = Join();
     Send("PUT", "story/1/save?leave=1", Ordered{{"data", Ordered::object()}, {"leave", 1}}, token);
