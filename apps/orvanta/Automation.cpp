@@ -15,6 +15,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Text.h"
+#include "ui/BackStackManager.h"
 
 namespace Orvanta::Desktop {
 using namespace Orvanta::Engine;
@@ -308,15 +309,15 @@ bool ParseAutomation(const std::string& text, const std::string& file, Automatio
                             "\"");
             }
             c.key = static_cast<int>(*key);
-        } else if (c.name == "tap" || c.name == "expect-element" || c.name == "screenshot" ||
-                   c.name == "expect-text" || c.name == "type" || c.name == "wait-for" ||
-                   c.name == "wait-for-text") {
+        } else if (c.name == "tap" || c.name == "expect-element" || c.name == "expect-gone" ||
+                   c.name == "screenshot" || c.name == "expect-text" || c.name == "type" ||
+                   c.name == "wait-for" || c.name == "wait-for-text") {
             if (c.argument.empty()) {
                 return fail(c.name + " expects an argument");
             }
         } else if (c.name == "list") {
             // the path is optional
-        } else if (c.name == "back" || c.name == "quit") {
+        } else if (c.name == "back" || c.name == "quit" || c.name == "expect-no-callbacks") {
             if (!c.argument.empty()) {
                 return fail(c.name + " takes no argument");
             }
@@ -420,6 +421,18 @@ int RunAutomation(const AutomationScript& script, const AutomationHooks& hooks, 
             }
             if (!target->ActiveInHierarchy()) {
                 return fail("the element exists but is not active");
+            }
+        } else if (c.name == "expect-gone") {
+            std::string why;
+            if (SceneObject* target = FindElement(c.argument, why); target && target->ActiveInHierarchy()) {
+                return fail("the element is still shown");
+            }
+        } else if (c.name == "expect-no-callbacks") {
+            if (const UI::BackStackManager* stack = UI::BackStackManager::Existing()) {
+                if (!stack->PendingCallbacks().empty() || stack->IsCallbackPopupOpen()) {
+                    return fail(std::to_string(stack->PendingCallbacks().size()) + " server callbacks wait" +
+                                (stack->IsCallbackPopupOpen() ? " and a callback screen is open" : ""));
+                }
             }
         } else if (c.name == "list") {
             std::string why;

@@ -19,6 +19,8 @@
 //   wait-for PATH         let frames pass until the element exists and is active (at most 60 s of game
 //                         time, and at least 20 s of real time for the servers to answer)
 //   wait-for-text TEXT    the same until some visible text contains TEXT
+//   expect-gone PATH      the element does not exist or is not active
+//   expect-no-callbacks   no server callback waits in the queue and no callback screen is open
 //   screenshot FILE       write the screen as PNG
 //   quit                  stop, successfully
 //

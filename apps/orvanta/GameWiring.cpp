@@ -40,6 +40,8 @@
 #include "screens/ScreensComponents.h"
 #include "screens/ScreensConnections.h"
 #include "screens/book_display/BookDisplayScreen.h"
+#include "screens/callbacks/CallbackScreens.h"
+#include "screens/rewards/OfferPopup.h"
 #include "server/ClientServerManager.h"
 #include "server/ErrorReporting.h"
 #include "server/RestApi.h"
@@ -221,6 +223,8 @@ GameWiring::~GameWiring() {
     Story::ChapterTitleCanvas::Connections() = {};
     Game::SplashCanvas::Connections() = {};
     UI::DynamicButtonActions::Connections() = {};
+    Screens::CallbackScreenConnections() = {};
+    Screens::OfferConnections() = {};
     UI::TapBarMenu::Connections() = {};
     UI::Services().quitApplication = nullptr;
     UI::Services().currentUser = nullptr;
@@ -574,6 +578,27 @@ void GameWiring::FillServices() {
         return game->IsAuthTokenOK() ? game->BuildAuthDict(false) : std::nullopt;
     };
     Screens::ConnectDynamicButtons();
+    // The callback screens and the offer pop-up wait for the end of start-up while the splash screen is on
+    // top.
+    auto startUpRunning = [] {
+        const UI::BackStackManager* stack = UI::BackStackManager::Existing();
+        const Game::SplashCanvas* splash = Game::SplashCanvas::Instance();
+        return splash != nullptr &&
+               (stack == nullptr || stack->PeekScene() == nullptr ||
+                stack->PeekScene() == static_cast<const UI::CustomCanvasSceneObject*>(splash));
+    };
+    Screens::CallbackScreenConnections() = {.startUpRunning = startUpRunning, .haptics = &p.haptics};
+    Screens::OfferConnections() = {
+        .startUpRunning = startUpRunning,
+        .refreshUser =
+            [](const Api::User& user) {
+                if (Game::GameManager* gameManager = Game::GameManager::Instance()) {
+                    gameManager->RefreshUserData(user, std::nullopt);
+                }
+            },
+        .appData = [game]() -> AppData::Payload* { return game->appData ? &*game->appData : nullptr; },
+        .rewardedVideo = &p.rewardedVideos,
+        .playRewardBurst = &Screens::PlayRewardBurst};
     UI::TapBarMenu::Connections().page = [&p](std::string_view name) -> UI::CustomCanvasSceneObject* {
         if (name == "homepage") {
             return Screens::BookDisplayScreen::Instance();
@@ -644,6 +669,9 @@ bool GameWiring::LoadScreens(std::string& error) {
         }
     }
     if (UI::TapBarMenu::Instance() == nullptr && load("layouts/ui/tab_bar.json", nullptr) == nullptr) {
+        return false;
+    }
+    if (!Screens::LoadCallbackTemplates(error) || !Screens::LoadOfferTemplate(error)) {
         return false;
     }
     if (Game::SplashCanvas::Instance() == nullptr && load("layouts/game/splash.json", nullptr) == nullptr) {

@@ -12,10 +12,18 @@
 #include "game/SplashCanvas.h"
 #include "json/Log.h"
 #include "platform/http/Http.h"
+#include "screens/ScreensConnections.h"
 #include "screens/book_display/BookDisplayScreen.h"
+#include "screens/callbacks/CallbackScreens.h"
+#include "screens/rewards/OfferPopup.h"
 #include "server/ClientServerManager.h"
+#include "services/ads/MediationManager.h"
+#include "services/analytics/AnalyticsManager.h"
+#include "services/notifications/LocalNotificationsManager.h"
+#include "services/social/InAppReviewManager.h"
 #include "story_views/player/StoryPlayer.h"
 #include "ui/BackStackManager.h"
+#include "ui/DynamicButtons.h"
 #include "ui/LoadingPanel.h"
 #include "ui/MessageBoxScreen.h"
 #include "ui/SingleInstance.h"
@@ -265,13 +273,51 @@ void GameManager::Retry(const std::function<void()>& retryEvent, bool askUserCon
 // Server callbacks
 
 void GameManager::CheckOneCallback(const Api::Callback& callback) {
-    const std::string type = callback.type.value_or("");
-    if (type == "refresh") {
-        Refresh(callback.data);
-    } else {
-        Log::Info("GameManager: server callback \"{}\" is not handled in this version", type);
+    if (DispatchCallback(callback, CallbackTargets()) == CallbackChain::AtOnce) {
+        UI::BackStackManager::Instance().ConsumeOneCallback();
     }
-    UI::BackStackManager::Instance().ConsumeOneCallback();
+}
+
+CallbackTargets& GameManager::CallbackTargets() {
+    if (!callbackTargets_) {
+        callbackTargets_ = GameCallbackTargets();
+    }
+    return *callbackTargets_;
+}
+
+Game::CallbackTargets GameManager::GameCallbackTargets() {
+    Game::CallbackTargets targets;
+    targets.showPopup = [](const Api::Callback& callback, Screens::PopupType popup) {
+        return Screens::ShowCallbackPopup(callback, popup);
+    };
+    targets.showNotificationBanner = &Screens::ShowCallbackNotification;
+    targets.showPanel = &Screens::ShowCallbackPanel;
+    targets.showIncomingCall = &Screens::ShowIncomingCall;
+    targets.showOffer = &Screens::ShowOfferPopup;
+    targets.particleBurst = &Screens::PlayParticleBurst;
+    targets.scheduleNotification = [](const std::string& id, const std::string& title,
+                                      const std::string& message, int seconds) {
+        Services::LocalNotificationsManager::Instance().ScheduleNotification(id, title, message, seconds, id);
+    };
+    targets.removeNotification = [](const std::string& id) {
+        Services::LocalNotificationsManager::Instance().UnscheduleNotification(id);
+    };
+    targets.track = [](const std::string& eventToken, const std::string& name) {
+        Services::AnalyticsManager& analytics = Services::AnalyticsManager::Instance();
+        analytics.TrackAttributionEvent(eventToken);
+        analytics.TrackDesignEvent(name);
+        analytics.TrackAppEvent(name);
+    };
+    targets.openHomePage = [] { Screens::OpenHomePage(); };
+    targets.openFeaturedStory = &UI::DynamicButtonActions::LaunchStory;
+    targets.showInterstitial = [] { Services::MediationManager::Instance().ShowInterstitial(); };
+    targets.askForReview = [] { Services::InAppReviewManager::Instance().ShowReviewDialog(); };
+    targets.refresh = [](const Json::Ordered& data) {
+        if (GameManager* manager = Instance()) {
+            manager->Refresh(data);
+        }
+    };
+    return targets;
 }
 
 void GameManager::Refresh(const Json::Ordered& data) {

@@ -20,6 +20,7 @@
 #include "app/Envelope.h"
 #include "app/GameData.h"
 #include "engine/Component.h"
+#include "game/ServerCallbacks.h"
 #include "ui/UiServices.h"
 
 namespace Orvanta::Platform::Http {
@@ -89,6 +90,8 @@ public:
     static void Retry(const std::function<void()>& retryEvent, bool askUserConsent);
 
     void CheckOneCallback(const Api::Callback& callback) override;
+    // Where the server callbacks' effects go: the game's screens and services unless a test set others.
+    Game::CallbackTargets& CallbackTargets();
 
 protected:
     void Awake() override;
@@ -102,9 +105,11 @@ private:
     static void DrainMainThreadQueue();
     void Refresh(const Json::Ordered& data);
     void RestartStartUp();
+    static Game::CallbackTargets GameCallbackTargets();
 
     std::shared_ptr<GameData> gameData_;
     bool registered_ = false;
+    std::optional<Game::CallbackTargets> callbackTargets_;
 };
 
 }  // namespace Orvanta::Game

@@ -41,7 +41,7 @@ void Run(const std::string& type, const std::function<void()>& effect) {
     }
 }
 
-std::function<bool(const Api::Callback&)> Popup(const CallbackTargets& targets, CallbackPopup popup) {
+std::function<bool(const Api::Callback&)> Popup(const CallbackTargets& targets, Screens::PopupType popup) {
     if (!targets.showPopup) {
         return {};
     }
@@ -57,13 +57,13 @@ CallbackChain DispatchCallback(const Api::Callback& callback, const CallbackTarg
 
     if (type == "message") {
         if (ui == "popup") {
-            return Shown(type, Popup(targets, CallbackPopup::Message), callback);
+            return Shown(type, Popup(targets, Screens::PopupType::Message), callback);
         }
         if (ui == "notification") {
             return Shown(type, targets.showNotificationBanner, callback);
         }
         if (ui == "fullscreen") {
-            return Shown(type, Popup(targets, CallbackPopup::FullScreen), callback);
+            return Shown(type, Popup(targets, Screens::PopupType::FullScreen), callback);
         }
         if (ui == "panel") {
             return Shown(type, targets.showPanel, callback);
@@ -72,7 +72,7 @@ CallbackChain DispatchCallback(const Api::Callback& callback, const CallbackTarg
         return CallbackChain::Stops;
     }
     if (type == "match") {
-        return Shown(type, Popup(targets, CallbackPopup::Match), callback);
+        return Shown(type, Popup(targets, Screens::PopupType::Match), callback);
     }
     if (type == "bank") {
         if (ui == "offer") {
@@ -115,7 +115,7 @@ CallbackChain DispatchCallback(const Api::Callback& callback, const CallbackTarg
             Run(type, targets.showInterstitial);
         } else if (ui == "rewarded") {
             // The pop-up stays open while the queue goes on.
-            Shown(type, Popup(targets, CallbackPopup::RewardedVideo), callback);
+            Shown(type, Popup(targets, Screens::PopupType::RewardedVideo), callback);
         } else {
             Log::Info("@@@ Ad not found: {}", ui);
         }

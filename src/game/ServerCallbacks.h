@@ -21,6 +21,7 @@
 
 #include "app/Envelope.h"
 #include "json/Record.h"
+#include "screens/callbacks/CallbackScreens.h"
 
 namespace Orvanta::Game {
 
@@ -32,13 +33,11 @@ struct CallbackData {
 };
 ORVANTA_RECORD(CallbackData, id, ui, title, message, image, name, event_id, time, unread)
 
-enum class CallbackPopup { Message, Match, RewardedVideo, FullScreen };
-
 // Where the effects go. The game manager fills them with the game's screens and services; a test fills
 // them with recorders. An empty function is an effect that is not there (a show then counts as failed).
 struct CallbackTargets {
     // Each shows a fresh callback screen; false when it could not be shown.
-    std::function<bool(const Api::Callback&, CallbackPopup)> showPopup;
+    std::function<bool(const Api::Callback&, Screens::PopupType)> showPopup;
     std::function<bool(const Api::Callback&)> showNotificationBanner;
     std::function<bool(const Api::Callback&)> showPanel;
     std::function<bool(const Api::Callback&)> showIncomingCall;

@@ -2,7 +2,9 @@
 
 #include "engine/layout/ComponentRegistry.h"
 #include "screens/book_display/BookDisplayScreen.h"
+#include "screens/callbacks/CallbackScreens.h"
 #include "screens/placeholder/PlaceholderPageScreen.h"
+#include "screens/rewards/RewardComponents.h"
 
 namespace Orvanta::Screens {
 
@@ -36,6 +38,8 @@ void RegisterScreenComponents() {
         .Field("titleKey", &PlaceholderPageScreen::titleKey)
         .Ref("txtTitle", &PlaceholderPageScreen::txtTitle)
         .Ref("txtMessage", &PlaceholderPageScreen::txtMessage);
+    RegisterCallbackScreenComponents();
+    RegisterRewardComponents();
 }
 
 }  // namespace Orvanta::Screens

@@ -310,7 +310,9 @@ std::vector<Engine::SceneObject*> DynamicButtonsHelper::GenerateButtons(
     } else if (align == ALIGN_HORIZONTAL) {
         container = buttonContainerHorizontal;
     } else {
-        Log::Warning("Dynamic buttons: unknown alignment \"{}\", no button shown", align);
+        if (!buttons_.items.empty()) {
+            Log::Warning("Dynamic buttons: unknown alignment \"{}\", no button shown", align);
+        }
         return {};
     }
     std::vector<Engine::SceneObject*> created;

@@ -47,6 +47,7 @@ void LocalNotificationsManager::ScheduleNotification(const std::string& id, cons
         return;
     }
     auto [it, added] = notificationsToSchedule.emplace(id, Notification{title, body, seconds, customData});
+    Log::Info("LocalNotificationsManager: reminder {} kept, due in {} s", id, seconds);
     if (handedOver_) {
         HandOver(it->second);
     }

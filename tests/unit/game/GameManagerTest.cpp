@@ -186,5 +186,79 @@ TEST_F(GameManagerTest, RefreshReplacesOnlyTitledSectionsAndRealUsers) {
     EXPECT_TRUE(UI::BackStackManager::Instance().PendingCallbacks().empty());
 }
 
+// The queue hands the newest callback first; a pop-up holds the rest until it closes, and what needs nothing
+// from the player runs in one go behind it.
+TEST_F(GameManagerTest, APopupHoldsTheQueueAndTheRestFollowsNewestFirstWhenItCloses) {
+    std::vector<std::string> done;
+    CallbackTargets& targets = manager->CallbackTargets();
+    targets.showPopup = [&done](const Api::Callback& callback, Screens::PopupType) {
+        done.push_back("popup " + Json::ReadTextOr(callback.data, "title"));
+        UI::BackStackManager::Instance().SetAsCallbackPopupOpened();
+        return true;
+    };
+    targets.scheduleNotification = [&done](const std::string& id, const std::string&, const std::string&,
+                                           int) { done.push_back("reminder " + id); };
+    targets.track = [&done](const std::string& token, const std::string&) {
+        done.push_back("track " + token);
+    };
+    auto make = [](const char* type, const char* data) {
+        return Api::Callback{.type = type, .data = *Json::ParseOrdered(data)};
+    };
+    UI::BackStackManager& stack = UI::BackStackManager::Instance();
+    stack.AddCallbackList({make("adjust", R"({"event_id":"ev1"})"),
+                           make("notification", R"({"id":"n1","time":60})"),
+                           make("message", R"({"ui":"popup","title":"Hi"})")});
+    EXPECT_EQ(done, std::vector<std::string>{"popup Hi"});
+    EXPECT_EQ(stack.PendingCallbacks().size(), 2U);
+
+    // A later answer's callbacks wait while the pop-up is open.
+    stack.AddCallbackList({make("adjust", R"({"event_id":"ev2"})")});
+    EXPECT_EQ(done.size(), 1U);
+
+    // The pop-up closes as every callback screen does.
+    stack.SetAsCallbackPopupClosed();
+    stack.ConsumeOneCallback();
+    EXPECT_EQ(done, (std::vector<std::string>{"popup Hi", "track ev2", "reminder n1", "track ev1"}));
+    EXPECT_TRUE(stack.PendingCallbacks().empty());
+
+    // "message" with an interface it does not know stops the chain until the next answer brings callbacks.
+    stack.AddCallbackList({make("adjust", R"({"event_id":"ev3"})"), make("message", R"({"ui":"banner"})")});
+    EXPECT_EQ(done.size(), 4U);
+    EXPECT_EQ(stack.PendingCallbacks().size(), 1U);
+    stack.AddCallbackList({make("adjust", R"({"event_id":"ev4"})")});
+    EXPECT_EQ(done.back(), "track ev3");
+}
+
+// A burst of fifty callbacks in one answer, pop-ups among callbacks with missing fields and unknown types:
+// each pop-up shows in turn as the one before closes, and nothing is left behind.
+TEST_F(GameManagerTest, ABurstOfFiftyCallbacksIsHandledOneAfterAnother) {
+    std::vector<std::string> shown;
+    manager->CallbackTargets().showPopup = [&shown](const Api::Callback& callback, Screens::PopupType) {
+        shown.push_back(Json::ReadTextOr(callback.data, "title"));
+        UI::BackStackManager::Instance().SetAsCallbackPopupOpened();
+        return true;
+    };
+    std::vector<Api::Callback> burst;
+    for (int i = 0; i < 50; ++i) {
+        if (i % 5 == 0) {
+            burst.push_back(
+                Api::Callback{.type = i % 10 == 0 ? "no-such-type" : std::optional<std::string>{}});
+        } else {
+            burst.push_back(Api::Callback{
+                .type = "message", .data = Json::Ordered{{"ui", "popup"}, {"title", std::to_string(i)}}});
+        }
+    }
+    UI::BackStackManager& stack = UI::BackStackManager::Instance();
+    stack.AddCallbackList(burst);
+    for (int closes = 0; closes < 40 && stack.IsCallbackPopupOpen(); ++closes) {
+        stack.SetAsCallbackPopupClosed();
+        stack.ConsumeOneCallback();
+    }
+    ASSERT_EQ(shown.size(), 40U);
+    EXPECT_EQ(shown.front(), "49");  // newest first
+    EXPECT_EQ(shown.back(), "1");
+    EXPECT_TRUE(stack.PendingCallbacks().empty());
+}
+
 }  // namespace
 }  // namespace Orvanta::Game::Testing

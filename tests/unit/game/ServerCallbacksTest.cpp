@@ -29,7 +29,7 @@ struct Recorder {
                 return !showsFail;
             };
         };
-        t.showPopup = [this](const Api::Callback&, CallbackPopup popup) {
+        t.showPopup = [this](const Api::Callback&, Screens::PopupType popup) {
             static const char* const names[] = {"popup:message", "popup:match", "popup:rewarded",
                                                 "popup:fullscreen"};
             effects.emplace_back(names[static_cast<int>(popup)]);

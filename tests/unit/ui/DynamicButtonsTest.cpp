@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "FakeVideos.h"
 #include "UiFixture.h"
 #include "app/AppData.h"
 #include "content/Utils.h"
@@ -23,46 +24,6 @@ namespace Http = Platform::Http;
 Action Act(const std::string& json) {
     return Json::Read<Action>(*Json::Parse<Json::Ordered>(json));
 }
-
-// A rewarded-video source whose events the test raises.
-class FakeVideos : public RewardedVideoSource {
-public:
-    bool available = true;
-    bool showSucceeds = true;
-    int shows = 0;
-
-    bool IsRewardedVideoAvailable() const override { return available; }
-    bool ShowRewardedVideo() override {
-        ++shows;
-        return showSucceeds;
-    }
-    Subscription Subscribe(std::function<void()> watched, std::function<void()> closed) override {
-        listeners[++last] = {std::move(watched), std::move(closed)};
-        return last;
-    }
-    void Unsubscribe(Subscription subscription) override { listeners.erase(subscription); }
-
-    // Raised as the ads manager does: over a copy, so that listeners may unsubscribe.
-    void WatchToTheEnd() {
-        const Listeners copy = listeners;
-        for (const auto& entry : copy) {
-            entry.second.first();
-        }
-        Close();
-    }
-    void Close() {
-        const Listeners copy = listeners;
-        for (const auto& entry : copy) {
-            entry.second.second();
-        }
-    }
-
-    using Listeners = std::map<Subscription, std::pair<std::function<void()>, std::function<void()>>>;
-    Listeners listeners;
-
-private:
-    Subscription last = 0;
-};
 
 class TestStoryPlayer : public Engine::Cloneable<TestStoryPlayer>, public GamePlayClosable {
 public:
