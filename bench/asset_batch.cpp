@@ -135,14 +135,15 @@ BatchRun RunCache(Fixture& fixture, long connections, Loop loop) {
     auto start = std::chrono::steady_clock::now();
     std::optional<bool> done;
     cache.EnqueueResAndWait(files, [&](bool ok) { done = ok; });
-    auto next = start;
+    auto waitEnded = start;
     while (!done) {
         Engine::World::Tick();
         if (loop == Loop::Fps60) {
             // The game's loop: 60 frames per second, the rest of each frame given to the client, which
-            // sleeps on its connections and drives them (as the desktop frame loop does).
-            next += std::chrono::microseconds(16667);
-            http.DriveUntil(next);
+            // sleeps on its connections and drives them, and ends the wait once everything it was asked
+            // for has arrived; the next frame is due a frame after the wait ended (as the desktop loop).
+            http.DriveFrameWait(waitEnded + std::chrono::microseconds(16667));
+            waitEnded = std::chrono::steady_clock::now();
         }
     }
     BatchRun run;

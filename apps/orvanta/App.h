@@ -14,7 +14,7 @@
 //   if (auto code = CommandLine::Parse(cli, argc, argv)) { return *code; }
 //   Desktop::App app(options);
 //   app.AddStartupStep("embedded server", [](Desktop::App& a, std::string& error) { ...; return true; });
-//   app.SetFrameWait([&http](auto due) { http.DriveUntil(due); });  // downloads go on between frames
+//   app.SetFrameWait([&http](auto due) { http.DriveFrameWait(due); });  // downloads go on between frames
 //   return app.Run();
 
 #include <chrono>
@@ -52,7 +52,8 @@ class App {
 public:
     using StartupStep = std::function<bool(App& app, std::string& error)>;
     // Fills the time left between two frames of a windowed run and returns at `due`, when the next frame
-    // is due: the game's HTTP client drives its transfers there (Http::Client::DriveUntil).
+    // is due, or earlier when the next frame has work at once: the game's HTTP client drives its transfers
+    // there and ends the wait once everything it was sent has arrived (Http::Client::DriveFrameWait).
     using FrameWait = std::function<void(std::chrono::steady_clock::time_point due)>;
 
     // Adds --headless, --automation FILE, --data-dir DIR, --window WxH, --assets DIR. --headless needs

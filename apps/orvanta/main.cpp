@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
             return false;
         }
         // Downloads go on between frames: the rest of each frame is spent waiting on the client's sockets.
-        a.SetFrameWait(
-            [&wiring](std::chrono::steady_clock::time_point due) { wiring->HttpClient().DriveUntil(due); });
+        a.SetFrameWait([&wiring](std::chrono::steady_clock::time_point due) {
+            wiring->HttpClient().DriveFrameWait(due);
+        });
         a.SetBusy([&wiring] { return wiring->WaitsForServer(); });
         return true;
     });

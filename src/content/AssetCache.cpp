@@ -254,14 +254,14 @@ void AssetCache::EnqueueOneResAndWait(const std::string& key, const std::string&
     EnqueueResAndWait(files, std::move(finishEvent));
 }
 
-Engine::Future<Http::Response> AssetCache::Get(const std::string& url) {
-    Engine::Promise<Http::Response> promise;
+Engine::Future<std::shared_ptr<const Http::Response>> AssetCache::Get(const std::string& url) {
+    Engine::Promise<std::shared_ptr<const Http::Response>> promise;
     auto future = promise.GetFuture();
     Http::Client* http = Host().http;
     if (http == nullptr) {
-        Http::Response failed;
-        failed.error = Http::TransportError::Other;
-        failed.errorText = "no HTTP client is set up";
+        auto failed = std::make_shared<Http::Response>();
+        failed->error = Http::TransportError::Other;
+        failed->errorText = "no HTTP client is set up";
         promise.Resolve(std::move(failed));
         return future;
     }
@@ -275,7 +275,7 @@ Engine::Future<Http::Response> AssetCache::Get(const std::string& url) {
         if (AssetCache* cache = self.Get()) {
             std::erase(cache->requests_, response.id);
         }
-        promise.Resolve(std::move(response));
+        promise.Resolve(std::make_shared<const Http::Response>(std::move(response)));
     });
     requests_.push_back(id);
     return future;
@@ -284,15 +284,16 @@ Engine::Future<Http::Response> AssetCache::Get(const std::string& url) {
 Engine::Task<void> AssetCache::LoadResourceRemote(int id, std::string key, std::string url,
                                                   std::string forceLocalFileName, int expirationDays,
                                                   MeshType meshType) {
-    Http::Response response = co_await Get(url);
-    if (Failed(response) && url.starts_with("https://")) {
-        response = co_await Get(url);
+    std::shared_ptr<const Http::Response> answer = co_await Get(url);
+    if (Failed(*answer) && url.starts_with("https://")) {
+        answer = co_await Get(url);
     }
-    for (int timeouts = 0; Failed(response) && timeouts <= 2; ++timeouts) {
-        if (IsTimeout(response)) {
-            response = co_await Get(url);
+    for (int timeouts = 0; Failed(*answer) && timeouts <= 2; ++timeouts) {
+        if (IsTimeout(*answer)) {
+            answer = co_await Get(url);
         }
     }
+    const Http::Response& response = *answer;
 
     if (!Failed(response)) {
         if (Host().checkDiskIfLow) {

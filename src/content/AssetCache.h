@@ -208,7 +208,8 @@ private:
     Engine::Task<void> LoadResourceRemote(int id, std::string key, std::string url,
                                           std::string forceLocalFileName, int expirationDays,
                                           MeshType meshType);
-    Engine::Future<Platform::Http::Response> Get(const std::string& url);
+    // The answer is shared, not copied: awaiting a future copies its value, and a body can be megabytes.
+    Engine::Future<std::shared_ptr<const Platform::Http::Response>> Get(const std::string& url);
     void FinishIfDone(int id);
     bool WriteCachedFile(const std::string& name, std::string_view bytes);
     void ShowDiskFull();

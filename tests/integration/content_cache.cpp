@@ -383,6 +383,84 @@ TEST_F(AssetCacheServerTest, ABatchFinishedBetweenFramesIsReportedFileByFileInOn
     EXPECT_TRUE(reports.empty());
 }
 
+// The frame loop's wait ends once everything sent has arrived, so the frame that delivers it runs at once;
+// while anything is still on its way, or nothing was asked for, it lasts the whole frame. Completions
+// still run only in the next poll, in the order the transfers finished, and can be cancelled until then.
+TEST_F(AssetCacheServerTest, TheFrameWaitEndsOnceEverythingSentHasArrived) {
+    using Clock = std::chrono::steady_clock;
+    using namespace std::chrono_literals;
+    Platform::Http::CurlClient& client = *http;
+    auto wait = [&client](Clock::duration budget) {
+        const auto due = Clock::now() + budget;
+        client.DriveFrameWait(due);
+        return Clock::now() < due;  // true: ended before the frame was due
+    };
+    auto get = [this](const std::string& name) {
+        Platform::Http::Request request;
+        request.url = Url(name);
+        return request;
+    };
+    EXPECT_FALSE(wait(30ms)) << "an idle game waits the whole frame";
+
+    Fault(R"({"method":"GET","path":"/content/pics/b.png","times":1,"kind":"delay","delay_ms":300})");
+    std::vector<std::string> completed;
+    const auto a = client.Send(get("a.png"), [&](auto&&) { completed.emplace_back("a"); });
+    client.Send(get("b.png"), [&](auto&&) {
+        completed.emplace_back("b");
+        // Sent from a completion: it waits for a frame wait and a poll of its own.
+        client.Send(get("c.png"), [&](auto&&) { completed.emplace_back("c"); });
+    });
+    ASSERT_TRUE(wait(10s)) << "both arrived long before the frame was due";
+    EXPECT_TRUE(completed.empty()) << "no completion runs inside the wait";
+    EXPECT_TRUE(client.Cancel(a)) << "an arrived request can be cancelled until its completion runs";
+    client.Poll();
+    EXPECT_EQ(completed, std::vector<std::string>{"b"}) << "the wait did not end with the first answer alone";
+
+    ASSERT_EQ(client.Pending(), 1U);
+    ASSERT_TRUE(wait(10s));
+    EXPECT_EQ(completed, std::vector<std::string>{"b"});
+    client.Poll();
+    EXPECT_EQ(completed, (std::vector<std::string>{"b", "c"}));
+
+    // A request refused before it reached the network has finished as soon as it was sent.
+    auto refused = get("a.png");
+    refused.headers.push_back({"X-Bad", "a\nb"});
+    client.Send(refused, [&](auto&&) { completed.emplace_back("refused"); });
+    EXPECT_TRUE(wait(10s));
+    client.Poll();
+    EXPECT_EQ(completed.back(), "refused");
+    // One still on its way holds the wait to the end of the frame.
+    Fault(R"({"method":"GET","path":"/content/pics/c.png","times":1,"kind":"delay","delay_ms":2000})");
+    client.Send(get("a.png"), [](auto&&) {});
+    client.Send(get("c.png"), [](auto&&) {});
+    EXPECT_FALSE(wait(300ms));
+    EXPECT_TRUE(client.WaitAll(10s));
+}
+
+// In the game's loop a batch that arrives within one frame wait ends in the frame right after it, however
+// long the frames are.
+TEST_F(AssetCacheServerTest, ABatchEndsInTheFrameAfterItsLastFileArrived) {
+    std::map<std::string, Asset> files;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        files.emplace(Url(name), Asset::Create(Url(name)));
+    }
+    std::optional<bool> result;
+    AssetCache::Instance().EnqueueResAndWait(files, [&](bool ok) { result = ok; });
+    int frames = 0;
+    const auto started = std::chrono::steady_clock::now();
+    while (!result && frames < 10) {
+        Engine::World::Tick();
+        ++frames;
+        if (!result) {
+            http->DriveFrameWait(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+        }
+    }
+    EXPECT_EQ(result, true);
+    EXPECT_LE(frames, 2) << "the frame after the wait delivers the whole batch";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(AssetCache::Instance().Items().size(), 3U);
+}
+
 TEST_F(AssetCacheServerTest, HostileNamesNeverLeaveTheCacheFolder) {
     for (const std::string name : {"../x", "a/b", "..", "../../../tmp-escape"}) {
         ASSERT_EQ(DownloadOne(Url("a.png"), name), true) << name;

@@ -205,6 +205,9 @@ RequestId CurlClient::Send(Request request, Completion completion) {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(r.totalTimeout.count()));
 
+    // Received in pieces of up to 128 KB rather than curl's 16 KB: a picture arrives in one or two reads
+    // and one body callback instead of a dozen reads and wake-ups.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlClient::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(transfer.get()));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
@@ -367,6 +370,11 @@ void CurlClient::Drive(std::chrono::steady_clock::time_point deadline, Until unt
         if (until == Until::SomethingFinished && (!finished_.empty() || !refused_.empty())) {
             return;
         }
+        // finished_ holds only transfers that are still in transfers_ (a cancel takes its entry off).
+        if (until == Until::EverythingFinished && (!transfers_.empty() || !refused_.empty()) &&
+            finished_.size() == transfers_.size()) {
+            return;
+        }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             return;
@@ -384,6 +392,10 @@ void CurlClient::Drive(std::chrono::steady_clock::time_point deadline, Until unt
 
 void CurlClient::DriveUntil(std::chrono::steady_clock::time_point deadline) {
     Drive(deadline, Until::Deadline);
+}
+
+void CurlClient::DriveFrameWait(std::chrono::steady_clock::time_point deadline) {
+    Drive(deadline, Until::EverythingFinished);
 }
 
 bool CurlClient::WaitAll(std::chrono::milliseconds timeout) {

@@ -37,6 +37,7 @@ public:
     bool Cancel(RequestId id) override;
     void Poll() override;
     void DriveUntil(std::chrono::steady_clock::time_point deadline) override;
+    void DriveFrameWait(std::chrono::steady_clock::time_point deadline) override;
     size_t Pending() const override;
     bool WaitAll(std::chrono::milliseconds timeout) override;
 
@@ -46,10 +47,11 @@ private:
         RequestId id;
         int curlCode;
     };
-    enum class Until { Deadline, SomethingFinished };
+    enum class Until { Deadline, SomethingFinished, EverythingFinished };
 
     // Sleeps on the transfers' connections (and curl's timers) until `deadline`, driving them whenever
-    // they have something to do; with SomethingFinished it returns as soon as a completion is due.
+    // they have something to do; with SomethingFinished it returns as soon as a completion is due, with
+    // EverythingFinished once every pending request's completion is due (never while nothing is pending).
     void Drive(std::chrono::steady_clock::time_point deadline, Until until);
     // One non-blocking step of every transfer; what finished joins finished_.
     void Perform();

@@ -71,6 +71,10 @@ void Client::DriveUntil(std::chrono::steady_clock::time_point deadline) {
     std::this_thread::sleep_until(deadline);
 }
 
+void Client::DriveFrameWait(std::chrono::steady_clock::time_point deadline) {
+    DriveUntil(deadline);
+}
+
 std::string LowerName(std::string_view name) {
     std::string lower(name);
     for (char& c : lower) {

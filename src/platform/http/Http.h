@@ -2,7 +2,8 @@
 // The HTTP client: requests go out at once and complete later, on the main thread, from Poll(), which the
 // frame loop calls once per frame. Completions arrive in the order the exchanges finish, not the order they
 // were sent; every exchange that finished since the last Poll completes in the next one. Between frames the
-// frame loop hands the client the time left (DriveUntil), so transfers go on while the game sleeps.
+// frame loop hands the client the time left (DriveFrameWait), so transfers go on while the game sleeps, and
+// the wait ends early once everything in flight has finished, so that the frame delivering it runs at once.
 // TLS peer and host verification are always on.
 //
 // Client is the interface the rest of the client programs against; CurlClient (CurlClient.h) is the real
@@ -92,6 +93,11 @@ public:
     // has anything to do, and returns at `deadline`. Calls no completion: what finished meanwhile completes
     // in the next Poll(). A client without connections of its own only sleeps.
     virtual void DriveUntil(std::chrono::steady_clock::time_point deadline);
+    // The frame loop's wait: as DriveUntil, but it also returns as soon as every request sent has finished
+    // (their completions then wait for the next Poll, which the next frame, run at once, calls). With
+    // nothing pending, or while any transfer still goes on, it lasts until `deadline`: an idle game waits
+    // the whole frame. Calls no completion. A client without connections of its own only sleeps.
+    virtual void DriveFrameWait(std::chrono::steady_clock::time_point deadline);
     // Requests sent and neither completed nor cancelled.
     virtual size_t Pending() const = 0;
 
