@@ -1,6 +1,7 @@
 // Story parser figures on generated chapters (fixed content, no randomness):
 //   - document load: JSON text of about 0.5, 5 and 50 MB to a document tree (also as a first load meets the
-//     memory: the last tree's pages given back to the system before each parse), and to a running parser;
+//     memory: the last tree's pages given back to the system before each parse, and so on one thread), and
+//     to a running parser;
 //   - one tap step on chapters of 1,000 and 10,000 dialogs with 200 variables and 1,000 choice records
 //     (the chapter loops back to its start, so the step never runs out of script);
 //   - the history replay of a 5,000-step chapter up to its last step.
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "StoryChapters.h"
+#include "json/Json.h"
 #include "json/Log.h"
 #include "story_engine/StoryDocument.h"
 #include "story_engine/StoryParser.h"
@@ -40,11 +42,14 @@ std::string DocumentText(size_t bytes) {
 
 // Freeing the tree belongs to the end of the chapter, not to its load. The first load of a session meets
 // memory the process never touched: with `pagesGivenBack`, the freed tree's pages go back to the system
-// before each parse, so that every parse meets such memory.
-void ParseDocument(benchmark::State& state, bool pagesGivenBack) {
+// before each parse, so that every parse meets such memory. A large document is read on several threads, so
+// the figures are of wall-clock time; with `oneThread` it is read on the calling thread alone, as on a
+// machine of one core.
+void ParseDocument(benchmark::State& state, bool pagesGivenBack, bool oneThread = false) {
     const std::string text = DocumentText(static_cast<size_t>(state.range(0)) * 1024);
     for (auto _ : state) {
-        auto document = Orvanta::Story::ParseJsonText(text);
+        auto document = oneThread ? Orvanta::Json::ParseOrdered(text, nullptr, {.threads = 1})
+                                  : Orvanta::Story::ParseJsonText(text);
         benchmark::DoNotOptimize(document);
         state.PauseTiming();
         document.reset();
@@ -62,12 +67,27 @@ void ParseDocument(benchmark::State& state, bool pagesGivenBack) {
 void BM_ParseDocument(benchmark::State& state) {
     ParseDocument(state, false);
 }
-BENCHMARK(BM_ParseDocument)->Arg(512)->Arg(5120)->Arg(51200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseDocument)->Arg(512)->Arg(5120)->Arg(51200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ParseDocumentCold(benchmark::State& state) {
     ParseDocument(state, true);
 }
-BENCHMARK(BM_ParseDocumentCold)->Arg(512)->Arg(5120)->Arg(51200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseDocumentCold)
+    ->Arg(512)
+    ->Arg(5120)
+    ->Arg(51200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_ParseDocumentColdOneThread(benchmark::State& state) {
+    ParseDocument(state, true, true);
+}
+BENCHMARK(BM_ParseDocumentColdOneThread)
+    ->Arg(512)
+    ->Arg(5120)
+    ->Arg(51200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_LoadChapter(benchmark::State& state) {
     QuietLog();

@@ -3,9 +3,16 @@
 #include <simdjson.h>
 #include <spdlog/fmt/fmt.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <exception>
+#include <iterator>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -98,7 +105,8 @@ public:
     using string_t = Ordered::string_t;
     using binary_t = Ordered::binary_t;
 
-    explicit EventBuilder(std::string_view text) : text(text) {}
+    // `depth`: the containers around what is read, when that is a piece of a larger document.
+    explicit EventBuilder(std::string_view text, size_t depth = 0) : text(text), outerDepth(depth) {}
 
     bool null() { return Push(Ordered(nullptr)); }
     bool boolean(bool value) { return Push(Ordered(value)); }
@@ -158,13 +166,21 @@ public:
     Ordered Result() { return values.empty() ? Ordered() : std::move(values.back()); }
     const std::string& Error() const { return error; }
 
+    // The values read at the outermost level (the elements of a piece of an array), and the reverse: values
+    // read elsewhere, taken as the next elements of the container being built.
+    std::vector<Ordered> TakeValues() { return std::move(values); }
+    void Adopt(std::vector<Ordered>& elements) {
+        values.insert(values.end(), std::make_move_iterator(elements.begin()),
+                      std::make_move_iterator(elements.end()));
+    }
+
 private:
     bool Push(Ordered value) {
         values.push_back(std::move(value));
         return true;
     }
     bool Open() {
-        if (frames.size() >= kMaxDepth) {
+        if (outerDepth + frames.size() >= kMaxDepth) {
             error = DepthFault(text);
             return false;
         }
@@ -173,6 +189,7 @@ private:
     }
 
     std::string_view text;
+    size_t outerDepth;
     std::vector<Ordered> values;
     std::vector<std::string> keys;
     std::vector<std::pair<size_t, size_t>> frames;  // where the open container's values and keys start
@@ -206,20 +223,19 @@ std::optional<Ordered> ParseByEvents(std::string_view text, std::string* error) 
 // (integers unsigned unless written with a minus, beyond 64 bits a double, doubles correctly rounded).
 // Whatever it does not decide exactly (any fault, a number it cannot convert without a range error, nesting
 // beyond the limit) it turns down, returning false; the reference loader then decides and words the error.
-// Nothing is copied or indexed beforehand, and it keeps no state between documents.
+// Nothing is copied beforehand, and it keeps no state between documents. The caller skips a byte-order mark
+// and checks the UTF-8 of the whole text (outside text JSON is ASCII, so that checks every string in it).
+class ArrayPieces;
 class TextReader {
 public:
-    TextReader(std::string_view text, EventBuilder& out)
-        : at(text.data()), end(text.data() + text.size()), out(out) {}
+    // With `pieces`, the array they were cut from takes its elements from them: reading goes on at its
+    // closing bracket.
+    TextReader(std::string_view text, EventBuilder& out, ArrayPieces* pieces = nullptr)
+        : at(text.data()), end(text.data() + text.size()), out(out), pieces(pieces) {}
 
-    bool Read() {
-        if (end - at >= 3 && std::string_view(at, 3) == "\xEF\xBB\xBF") {
-            at += 3;  // a leading byte-order mark, which nlohmann skips
-        }
-        // Outside text JSON is ASCII, so checking the whole input checks every string in it.
-        if (!simdjson::validate_utf8(at, static_cast<size_t>(end - at))) {
-            return false;
-        }
+    // The whole text as one value or, with `list`, as one or more values separated by commas (a piece of
+    // an array's elements).
+    bool Read(bool list = false) {
         std::vector<char> open;  // '[' or '{' for every container being read, innermost last
         SkipBlanks();
         bool wantKey = false;
@@ -241,20 +257,26 @@ public:
             }
             const char c = *at;
             if (c == '{' || c == '[') {
-                ++at;
+                const char* bracket = at++;
                 if (!(c == '{' ? out.start_object(kUnknownSize) : out.start_array(kUnknownSize))) {
                     return false;
                 }
-                SkipBlanks();
-                if (at != end && *at == (c == '{' ? '}' : ']')) {
+                if (c == '[' && IsCut(bracket)) {
+                    if (!TakePieces()) {
+                        return false;
+                    }
+                    open.push_back(c);  // `at` is at its closing bracket: the array ends below
+                } else {
+                    SkipBlanks();
+                    if (at == end || *at != (c == '{' ? '}' : ']')) {
+                        open.push_back(c);
+                        wantKey = c == '{';
+                        continue;
+                    }
                     ++at;
                     if (!(c == '{' ? out.end_object() : out.end_array())) {
                         return false;
                     }
-                } else {
-                    open.push_back(c);
-                    wantKey = c == '{';
-                    continue;
                 }
             } else if (!ReadScalar()) {
                 return false;
@@ -263,6 +285,12 @@ public:
             for (;;) {
                 SkipBlanks();
                 if (open.empty()) {
+                    if (list && at != end && *at == ',') {
+                        ++at;
+                        SkipBlanks();
+                        wantKey = false;
+                        break;
+                    }
                     return at == end;
                 }
                 if (at == end) {
@@ -289,6 +317,9 @@ public:
 
 private:
     static constexpr size_t kUnknownSize = static_cast<size_t>(-1);
+
+    bool IsCut(const char* bracket) const;
+    bool TakePieces();
 
     void SkipBlanks() {
         while (at != end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t')) {
@@ -425,14 +456,40 @@ private:
         }
     }
 
+    static bool IsPlainText(char c) { return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20; }
+
+    // The first byte from `from` that is not plain text: a quote, a backslash or a control character. Eight
+    // bytes at a time: a byte of a word is flagged where it is zero after the XOR with a quote or a
+    // backslash, or below 0x20; a flag can be wrong only above a right one, so the lowest is exact.
+    static const char* PlainTextEnd(const char* from, const char* end) {
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr uint64_t kOnes = 0x0101010101010101;
+            constexpr uint64_t kHighBits = 0x8080808080808080;
+            for (; end - from >= 8; from += 8) {
+                uint64_t word = 0;
+                std::memcpy(&word, from, sizeof word);
+                const uint64_t quotes = word ^ (kOnes * '"');
+                const uint64_t slashes = word ^ (kOnes * '\\');
+                const uint64_t flags = (((quotes - kOnes) & ~quotes) | ((slashes - kOnes) & ~slashes) |
+                                        ((word - kOnes * 0x20) & ~word)) &
+                                       kHighBits;
+                if (flags != 0) {
+                    return from + std::countr_zero(flags) / 8;
+                }
+            }
+        }
+        while (from != end && IsPlainText(*from)) {
+            ++from;
+        }
+        return from;
+    }
+
     // The string whose opening quote is at `at`, unescaped into `text`. Raw control characters are faults.
     bool ReadString(std::string& text) {
         ++at;
         for (;;) {
             const char* from = at;
-            while (at != end && *at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20) {
-                ++at;
-            }
+            at = PlainTextEnd(at, end);
             if (at == end) {
                 return false;
             }
@@ -478,11 +535,218 @@ private:
     const char* at;
     const char* end;
     EventBuilder& out;
+    ArrayPieces* pieces;
 };
 
-std::optional<Ordered> ParseInOnePass(std::string_view text) {
-    EventBuilder builder(text);
-    if (!TextReader(text, builder).Read()) {
+// The closing quote of the string opened at `quote`, npos when it never closes.
+size_t StringEnd(std::string_view text, size_t quote) {
+    for (size_t at = quote + 1;; ++at) {
+        at = text.find('"', at);
+        if (at == std::string_view::npos) {
+            return at;
+        }
+        size_t slashes = 0;
+        while (text[at - 1 - slashes] == '\\') {  // stops at the opening quote at the latest
+            ++slashes;
+        }
+        if (slashes % 2 == 0) {
+            return at;
+        }
+    }
+}
+
+// The array with the most text between its brackets, found by brackets and quotes alone, and commas between
+// its elements about every `step` bytes, where it can be cut into pieces. Nothing when the text has no array
+// or its brackets or quotes do not pair up: the full reader then decides on its own.
+struct Cut {
+    size_t open = 0;
+    size_t close = 0;
+    size_t depth = 0;            // the containers around it
+    std::vector<size_t> commas;  // the first comma between elements after every `step` bytes
+};
+std::optional<Cut> LargestArray(std::string_view text, size_t step) {
+    struct Container {
+        size_t open;
+        bool array;
+        size_t nextComma;  // where the next comma to keep may start
+        std::vector<size_t> commas;
+    };
+    std::vector<Container> containers;
+    std::optional<Cut> largest;
+    const size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        switch (text[i]) {
+            case '"':
+                i = StringEnd(text, i);
+                if (i == std::string_view::npos) {
+                    return std::nullopt;
+                }
+                break;
+            case '[':
+            case '{':
+                containers.push_back({i, text[i] == '[', i + step, {}});
+                break;
+            case ',':
+                if (!containers.empty() && containers.back().array && i >= containers.back().nextComma) {
+                    containers.back().commas.push_back(i);
+                    containers.back().nextComma = i + step;
+                }
+                break;
+            case ']':
+            case '}': {
+                if (containers.empty()) {
+                    return std::nullopt;
+                }
+                Container& last = containers.back();
+                if (last.array && (!largest || i - last.open > largest->close - largest->open)) {
+                    largest = Cut{last.open, i, containers.size() - 1, std::move(last.commas)};
+                }
+                containers.pop_back();
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return largest;
+}
+
+// The elements of one array of a large document, read in pieces on threads of their own while the calling
+// thread reads the first piece and then the rest of the document. The pieces are cut at commas between
+// elements; what the text means decides nothing here: a piece is read as a list of values, so the array
+// takes their elements only if each piece is such a list, and then the whole array is well formed.
+class ArrayPieces {
+public:
+    ArrayPieces(std::string_view text, const Cut& cut, size_t count) : text(text), cut(cut) {
+        std::vector<size_t> bounds{cut.open};  // the bracket and the commas the pieces lie between
+        for (size_t comma : cut.commas) {
+            if (bounds.size() < count && comma - cut.open >= (cut.close - cut.open) * bounds.size() / count) {
+                bounds.push_back(comma);
+            }
+        }
+        bounds.push_back(cut.close);
+        pieces.resize(bounds.size() - 1);
+        for (size_t p = 0; p < pieces.size(); ++p) {
+            pieces[p].text = text.substr(bounds[p] + 1, bounds[p + 1] - bounds[p] - 1);
+        }
+    }
+    ArrayPieces(const ArrayPieces&) = delete;
+    ArrayPieces& operator=(const ArrayPieces&) = delete;
+    ~ArrayPieces() { Join(); }
+
+    size_t Count() const { return pieces.size(); }
+
+    // Every piece but the first on a thread of its own (on the calling one when no thread can be had), the
+    // first on the calling one.
+    void Read() {
+        for (size_t p = 1; p < pieces.size(); ++p) {
+            try {
+                threads.emplace_back([this, p] { ReadPiece(pieces[p]); });
+            } catch (const std::system_error&) {
+                ReadPiece(pieces[p]);
+            }
+        }
+        ReadPiece(pieces.front());
+    }
+
+    bool IsOpeningBracket(const char* bracket) const { return bracket == text.data() + cut.open; }
+    const char* ClosingBracket() const { return text.data() + cut.close; }
+
+    // The elements of every piece, in order, given to `out`; false when a piece is not a list of values.
+    bool Into(EventBuilder& out) {
+        Join();
+        for (Piece& piece : pieces) {
+            if (piece.failure) {
+                std::rethrow_exception(piece.failure);
+            }
+        }
+        for (Piece& piece : pieces) {
+            if (!piece.read) {
+                return false;
+            }
+            out.Adopt(piece.elements);
+        }
+        return true;
+    }
+
+private:
+    struct Piece {
+        std::string_view text;
+        bool read = false;
+        std::vector<Ordered> elements;
+        std::exception_ptr failure;  // what the reading threw (it only allocates), thrown again by Into
+    };
+
+    void ReadPiece(Piece& piece) const {
+        try {
+            EventBuilder builder(piece.text, cut.depth + 1);
+            piece.read = TextReader(piece.text, builder).Read(true);
+            if (piece.read) {
+                piece.elements = builder.TakeValues();
+            }
+        } catch (...) {
+            piece.failure = std::current_exception();
+        }
+    }
+
+    void Join() {
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        threads.clear();
+    }
+
+    std::string_view text;
+    Cut cut;
+    std::vector<Piece> pieces;
+    std::vector<std::thread> threads;
+};
+
+bool TextReader::IsCut(const char* bracket) const {
+    return pieces != nullptr && pieces->IsOpeningBracket(bracket);
+}
+
+bool TextReader::TakePieces() {
+    if (!pieces->Into(out)) {
+        return false;
+    }
+    at = pieces->ClosingBracket();
+    return true;
+}
+
+// How many pieces the array is read in: 0 when it is too small to gain from threads.
+size_t PieceCount(const Cut& cut, const LoadSplit& split) {
+    const size_t threads =
+        split.threads != 0 ? split.threads : std::min(std::thread::hardware_concurrency(), 8U);
+    const size_t count =
+        std::min<size_t>(threads, (cut.close - cut.open) / std::max<size_t>(split.pieceBytes, 1));
+    return count >= 2 ? count : 0;
+}
+
+std::optional<Ordered> ParseInOnePass(std::string_view text, const LoadSplit& split) {
+    const std::string_view whole = text;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);  // a leading byte-order mark, which nlohmann skips
+    }
+    if (!simdjson::validate_utf8(text.data(), text.size())) {
+        return std::nullopt;
+    }
+    std::optional<ArrayPieces> pieces;
+    if (text.size() >= split.from) {
+        // Cut points a quarter of a piece apart share the elements out evenly enough.
+        if (const std::optional<Cut> cut = LargestArray(text, std::max<size_t>(split.pieceBytes / 4, 1))) {
+            if (const size_t count = PieceCount(*cut, split); count != 0) {
+                pieces.emplace(text, *cut, count);
+            }
+        }
+    }
+    if (pieces && pieces->Count() >= 2) {
+        pieces->Read();
+    } else {
+        pieces.reset();  // too few elements to share out
+    }
+    EventBuilder builder(whole);
+    if (!TextReader(text, builder, pieces ? &*pieces : nullptr).Read()) {
         return std::nullopt;
     }
     return builder.Result();
@@ -491,10 +755,14 @@ std::optional<Ordered> ParseInOnePass(std::string_view text) {
 }  // namespace
 
 std::optional<Ordered> ParseOrdered(std::string_view text, std::string* error) {
+    return ParseOrdered(text, error, LoadSplit{});
+}
+
+std::optional<Ordered> ParseOrdered(std::string_view text, std::string* error, const LoadSplit& split) {
     if (HoldsNulByte(text, error)) {
         return std::nullopt;
     }
-    if (auto fast = ParseInOnePass(text)) {
+    if (auto fast = ParseInOnePass(text, split)) {
         return fast;
     }
     return ParseByEvents(text, error);

@@ -288,8 +288,20 @@ std::optional<J> Parse(std::string_view text, std::string* error = nullptr) {
 // Throws nothing for any input: returns nullopt and fills `error` (when given) with a message naming the line
 // and column of the fault, also for a number too large for a double, invalid UTF-8, containers nested
 // deeper than 512 levels and anything but whitespace after the value (a NUL byte included). Reads the text
-// once, without copying or indexing it first and without state kept between calls; several times as fast as
-// Parse<Ordered> on large documents.
+// once, without copying it and without state kept between calls; several times as fast as Parse<Ordered> on
+// large documents, whose largest array is read in pieces on several threads (see LoadSplit).
 std::optional<Ordered> ParseOrdered(std::string_view text, std::string* error = nullptr);
+
+// When ParseOrdered reads a document on more than one thread: a text of at least `from` bytes has the
+// elements of its largest array read in up to `threads` pieces (0: one a processor core, at most 8) of at
+// least `pieceBytes` bytes each, the first of them and the rest of the document on the calling thread. The
+// tree and any error are the same whichever split is used; the defaults suit story documents (smaller texts,
+// such as most server answers, stay on one thread), tests use small ones.
+struct LoadSplit {
+    size_t from = size_t{256} << 10;
+    size_t pieceBytes = size_t{64} << 10;
+    unsigned threads = 0;
+};
+std::optional<Ordered> ParseOrdered(std::string_view text, std::string* error, const LoadSplit& split);
 
 }  // namespace Orvanta::Json

@@ -11,6 +11,9 @@
 namespace Orvanta::Json {
 namespace {
 
+// Every array of more than one element read in pieces on threads, whatever the document's size.
+constexpr LoadSplit kEveryArraySplit{.from = 0, .pieceBytes = 1, .threads = 4};
+
 // The same value, node for node, with the same stored type at each (== alone takes 5u and 5 as equal).
 ::testing::AssertionResult SameTree(const Ordered& ours, const Ordered& theirs,
                                     const std::string& path = "$") {
@@ -46,6 +49,32 @@ namespace {
         }
     } else if (ours != theirs || ours.dump() != theirs.dump()) {
         return ::testing::AssertionFailure() << path << ": " << ours.dump() << " vs " << theirs.dump();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// ParseOrdered ends as the library's own parse ends: the same verdict, the same tree and, for a parse error,
+// the same message.
+::testing::AssertionResult EndsAsTheLibraryEndsIt(const std::string& text) {
+    std::optional<Ordered> library;
+    std::string libraryError;
+    try {
+        library = Ordered::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        libraryError = e.what();
+    }
+    std::string error;
+    const std::optional<Ordered> ours = ParseOrdered(text, &error);
+    if (ours.has_value() != library.has_value()) {
+        return ::testing::AssertionFailure()
+               << testing::PrintToString(text) << (ours ? " accepted" : " refused: " + error);
+    }
+    if (ours) {
+        return SameTree(*ours, *library) << " in " << testing::PrintToString(text);
+    }
+    if (libraryError.find("parse_error") != std::string::npos && error != libraryError) {
+        return ::testing::AssertionFailure()
+               << testing::PrintToString(text) << ": " << error << " instead of " << libraryError;
     }
     return ::testing::AssertionSuccess();
 }
@@ -232,21 +261,77 @@ TEST(ParseOrdered, DamagedDocumentsEndAsTheLibraryEndsThem) {
                     }
             }
         }
-        std::optional<Ordered> library;
-        std::string libraryError;
-        try {
-            library = Ordered::parse(text);
-        } catch (const nlohmann::json::exception& e) {
-            libraryError = e.what();
-        }
+        ASSERT_TRUE(EndsAsTheLibraryEndsIt(text));
+        // Cut into pieces read on threads, the damaged array ends the same way.
         std::string error;
         const std::optional<Ordered> ours = ParseOrdered(text, &error);
-        ASSERT_EQ(ours.has_value(), library.has_value()) << testing::PrintToString(text) << ": " << error;
-        if (ours) {
-            EXPECT_TRUE(SameTree(*ours, *library)) << testing::PrintToString(text);
-        } else if (libraryError.find("parse_error") != std::string::npos) {
-            EXPECT_EQ(error, libraryError) << testing::PrintToString(text);
+        std::string splitError;
+        const std::optional<Ordered> split = ParseOrdered(text, &splitError, kEveryArraySplit);
+        ASSERT_EQ(split.has_value(), ours.has_value()) << testing::PrintToString(text) << ": " << splitError;
+        if (split) {
+            EXPECT_TRUE(SameTree(*split, *ours)) << testing::PrintToString(text);
+        } else {
+            EXPECT_EQ(splitError, error) << testing::PrintToString(text);
         }
+    }
+}
+
+// Text is scanned several bytes at a time: a quote, an escape or a control character at every place of a
+// word (and plain bytes next to the thresholds) ends as the library ends it.
+TEST(ParseOrdered, TextEndsWhereTheLibraryEndsItAtEveryPlace) {
+    const std::vector<std::string> marks{"\"",   "\\n",      "\\u00e9", "\x1f", "\x01", " ",
+                                         "\x7f", "\xc3\xa9", "!",       "#",    "[",    "]"};
+    for (size_t before = 0; before < 18; ++before) {
+        for (const std::string& mark : marks) {
+            EXPECT_TRUE(EndsAsTheLibraryEndsIt("[\"" + std::string(before, 'a') + mark + "bcdefghij\", 1]"));
+        }
+    }
+}
+
+// The largest array's elements read in pieces on other threads: the same tree as one pass builds, wherever
+// the cuts fall (between elements of every kind, next to brackets, commas and quotes inside text, in an
+// array nested in others, with the nesting limit counted from the document's top).
+TEST(ParseOrdered, ArrayReadInPiecesOnThreadsIsTheSameTree) {
+    Ordered items = Ordered::array();
+    for (int i = 0; i < 200; ++i) {
+        items.push_back(
+            Ordered{{"id", i}, {"s", "a\"],[{\\\"x" + std::to_string(i)}, {"n", {i, -i, i * 0.5}}});
+        items.push_back(i % 3 == 0 ? Ordered("],") : Ordered(i));
+    }
+    const std::string nested511 = std::string(511, '[') + std::string(511, ']');
+    const std::vector<std::string> texts{
+        Ordered{{"before", {1, 2}}, {"items", items}, {"after", "x"}}.dump(),
+        Ordered{{"before", {1, 2}}, {"items", items}, {"after", "x"}}.dump(2),
+        "\xEF\xBB\xBF" + items.dump(),
+        "[1, 2.5, -3, 18446744073709551616, \"\\u00e9\\ud83d\\ude00\", true, false, null, {}, [], \"\"]",
+        R"({"a": [{"k": 1, "k": 2, "j": 3}, {"k": [4, 5]}, 6], "a": [7, 8]})",  // a repeated key
+        " [ 1 , [ 2 , 3 ] ,\n\t4 ] ",
+        "[" + nested511 + "," + nested511 + "]",  // 512 levels: the limit reached, not passed
+    };
+    for (const std::string& text : texts) {
+        const std::optional<Ordered> whole = ParseOrdered(text);
+        ASSERT_TRUE(whole.has_value()) << text.substr(0, 200);
+        for (unsigned threads : {2U, 3U, 7U}) {
+            const std::optional<Ordered> split =
+                ParseOrdered(text, nullptr, LoadSplit{.from = 0, .pieceBytes = 1, .threads = threads});
+            ASSERT_TRUE(split.has_value()) << text.substr(0, 200);
+            EXPECT_TRUE(SameTree(*split, *whole)) << text.substr(0, 200);
+        }
+    }
+
+    // One level more inside a piece is refused as the whole document is, with the same message.
+    const std::string nested512 = std::string(512, '[') + std::string(512, ']');  // one more
+    std::string besideDeepest = "[";
+    besideDeepest.append(nested511).append(",").append(nested512).append("]");
+    std::string deeperInside = "[1,2,[3,4,";
+    deeperInside.append(nested512).append("]]");
+    for (const std::string& text : {besideDeepest, deeperInside}) {
+        std::string whole;
+        std::string split;
+        EXPECT_FALSE(ParseOrdered(text, &whole));
+        EXPECT_FALSE(ParseOrdered(text, &split, kEveryArraySplit));
+        EXPECT_EQ(split, whole);
+        EXPECT_NE(split.find("containers nested deeper than 512 levels"), std::string::npos) << split;
     }
 }
 
