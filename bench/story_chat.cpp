@@ -13,6 +13,7 @@
 #include "engine/World.h"
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/layout/LayoutLoader.h"
+#include "engine/ui/Canvas.h"
 #include "json/Json.h"
 #include "story_views/StoryServices.h"
 #include "story_views/StoryViewComponents.h"
@@ -59,7 +60,10 @@ Screen MakeScreen() {
     Story::RegisterStoryViewComponents();
     Story::RegisterChatComponents();
     Engine::LayoutLoader::SetAssetsRoot(ORVANTA_BENCH_ASSETS_DIR);
+    // As in the game, the story player is a root canvas.
     Engine::SceneObject* root = World::CreateObject("StoryPlayer");
+    root->AddComponent<Engine::RectTransform>()->Stretch();
+    root->AddComponent<Engine::Canvas>();
     Screen screen;
     screen.player = root->AddComponent<Story::StoryPlayer>();
     Engine::LayoutLoadResult loaded = Engine::LayoutLoader::LoadFile("layouts/story/chat_view.json", root);

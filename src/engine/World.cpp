@@ -235,27 +235,34 @@ struct WorldImpl {
         return copy;
     }
 
-    static void CollectOn(SceneObject& root, std::vector<Handle<Component>>& out) {
+    // Collects the components that are on; returns how many of them have not started.
+    static size_t CollectOn(SceneObject& root, std::vector<Handle<Component>>& out) {
+        size_t unstarted = 0;
         root.Walk(Inactive::Exclude, [&](SceneObject& o) {
             for (const auto& c : o.components_) {
                 if (c->on_ && !c->IsPendingDestroy()) {
                     out.emplace_back(c.get());
+                    unstarted += c->started_ ? 0 : 1;
                 }
             }
             return true;
         });
+        return unstarted;
     }
 
     static void UpdateComponents() {
         std::vector<Handle<Component>>& list = S().frameComponents;
         list.clear();
+        size_t unstarted = 0;
         for (size_t i = 0; i < S().roots.size(); ++i) {
-            CollectOn(*S().roots[i], list);
+            unstarted += CollectOn(*S().roots[i], list);
         }
-        for (auto& h : list) {
-            Component* c = h.Get();
+        // Most frames start nothing: the list is walked for starts only when one of it has not started.
+        for (size_t i = 0; unstarted > 0 && i < list.size(); ++i) {
+            Component* c = list[i].Get();
             if (c && c->on_ && !c->started_ && !c->IsPendingDestroy()) {
                 c->started_ = true;
+                --unstarted;
                 Guarded(*c, "Start", [&] { c->Start(); });
             }
         }

@@ -425,6 +425,17 @@ float LayoutRebuilder::ResolvedHeight(const SceneObject& o, float width) {
     return CurrentSize(o).y;
 }
 
+bool LayoutRebuilder::Measures(const SceneObject& o) {
+    const SceneObject* parent = o.Parent();
+    return o.GetComponent<ContentSizeFitter>() || (parent && parent->GetComponent<LayoutGroup>());
+}
+
+bool LayoutRebuilder::PlacesPosition(const SceneObject& o) {
+    const SceneObject* parent = o.Parent();
+    return (parent && parent->GetComponent<LayoutGroup>()) || o.GetComponent<SafeArea>() ||
+           o.GetComponent<AspectRatioFitter>();
+}
+
 namespace {
 
 // The object's own fitters, safe area and group.
@@ -492,6 +503,28 @@ public:
 void LayoutRebuilder::Rebuild(SceneObject& root) {
     Pass pass;
     Visit(root);
+}
+
+void LayoutRebuilder::RebuildChanged(SceneObject& object) {
+    // The outermost canvas above, and whether the frame's pass would reach it (every object up active).
+    SceneObject* rootObject = nullptr;
+    Canvas* root = nullptr;
+    for (SceneObject* o = &object; o; o = o->Parent()) {
+        if (!o->ActiveSelf() || o->IsPendingDestroy()) {
+            Rebuild(object);
+            return;
+        }
+        if (auto* canvas = o->GetComponent<Canvas>()) {
+            rootObject = o;
+            root = canvas;
+        }
+    }
+    if (!root) {
+        Rebuild(object);
+        return;
+    }
+    Pass pass;
+    LayOutCanvas(*root, *rootObject, StampScreen());
 }
 
 void LayoutRebuilder::LayOutCanvas(Canvas& canvas, SceneObject& object, uint64_t screen) {

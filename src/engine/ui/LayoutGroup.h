@@ -120,7 +120,11 @@ public:
     static void Rebuild();
     // Lays out `root`'s subtree, changed or not.
     static void Rebuild(SceneObject& root);
-    // Root canvases laid out by Rebuild() so far (tests check that an unchanged canvas is skipped).
+    // Lays out the root canvas holding `object` only if its layout may have changed since its last pass, as
+    // Rebuild() would (an object outside canvases: its subtree, as Rebuild(object)).
+    static void RebuildChanged(SceneObject& object);
+    // Root canvases laid out by Rebuild() and RebuildChanged() so far (tests check that an unchanged
+    // canvas is skipped).
     static uint64_t CanvasPassCount();
 
     // The size a group or a fitter would give this element.
@@ -129,6 +133,10 @@ public:
     // The width / height the element will have after the rebuild (its fitter's, else its current).
     static float ResolvedWidth(const SceneObject& object);
     static float ResolvedHeight(const SceneObject& object, float width);
+    // Whether a pass may ask this element's preferred size (its own fitter, or a group on its parent).
+    static bool Measures(const SceneObject& object);
+    // Whether a pass sets this element's position (a group's child, a safe area, an aspect fitter).
+    static bool PlacesPosition(const SceneObject& object);
 
 private:
     static void LayOutChanged(SceneObject& object, uint64_t screen);

@@ -3,18 +3,35 @@
 #include <algorithm>
 
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutGroup.h"
 
 namespace Orvanta::Engine {
 
-void RectTransform::StampLayoutInputs(Stamp& stamp) const {
-    for (Vec2 v : {placement.anchorMin, placement.anchorMax, placement.pivot, placement.anchoredPosition,
-                   placement.sizeDelta}) {
+namespace {
+
+void StampPlacement(const RectTransform& rt, Stamp& stamp, bool position) {
+    const RectPlacement& p = rt.placement;
+    for (Vec2 v : {p.anchorMin, p.anchorMax, p.pivot, p.sizeDelta}) {
         stamp.Add(v.x);
         stamp.Add(v.y);
     }
-    stamp.Add(scale.x);
-    stamp.Add(scale.y);
-    stamp.Add(scale.z);
+    if (position) {
+        stamp.Add(p.anchoredPosition.x);
+        stamp.Add(p.anchoredPosition.y);
+    }
+    stamp.Add(rt.scale.x);
+    stamp.Add(rt.scale.y);
+    stamp.Add(rt.scale.z);
+}
+
+}  // namespace
+
+void RectTransform::StampLayoutInputs(Stamp& stamp) const {
+    StampPlacement(*this, stamp, LayoutRebuilder::PlacesPosition(GetSceneObject()));
+}
+
+void RectTransform::StampDrawInputs(Stamp& stamp) const {
+    StampPlacement(*this, stamp, true);
 }
 
 Rect Rect::Intersect(const Rect& o) const {

@@ -102,8 +102,10 @@ public:
     // canvas has the canvas size).
     Rect ParentRect() const;
 
+    // Layout reads sizes, not positions: the position is an input only where the pass sets it (a group's
+    // child, a safe area, an aspect fitter), so moving free content (a scrolled list) lays nothing out.
     void StampLayoutInputs(Stamp& stamp) const override;
-    void StampDrawInputs(Stamp& stamp) const override { StampLayoutInputs(stamp); }
+    void StampDrawInputs(Stamp& stamp) const override;
 
 private:
     // Component look-ups cached per object and component count (rects are asked for many times a frame).

@@ -51,8 +51,8 @@ float ScrollRect::VerticalNormalizedPosition() const {
 }
 
 void ScrollRect::SetVerticalNormalizedPosition(float position) {
-    // The content may have changed this frame: lay it out first so the range is current.
-    LayoutRebuilder::Rebuild(GetSceneObject());
+    // The content may have changed this frame: lay it out first (if it did) so the range is current.
+    LayoutRebuilder::RebuildChanged(GetSceneObject());
     SetOffset((1 - std::clamp(position, 0.0f, 1.0f)) * MaxOffset());
     velocity_ = 0;
 }

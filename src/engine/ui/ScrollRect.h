@@ -5,8 +5,8 @@
 // above the viewport's bottom once it is taller than the viewport.
 //
 // Normalized position: 1 shows the top of the content, 0 the bottom. When the content is not taller than
-// the viewport there is nothing to scroll and the position reads 1. Setting the position lays out the
-// scroll view's subtree first, so a message added this frame is already counted.
+// the viewport there is nothing to scroll and the position reads 1. Setting the position first lays out the
+// scroll view's canvas if its layout changed, so a message added this frame is already counted.
 
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"

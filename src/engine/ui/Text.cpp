@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/ui/LayoutGroup.h"
+
 namespace Orvanta::Engine {
 
 Text::Text() {
@@ -13,6 +15,12 @@ void Text::StampDrawInputs(Stamp& stamp) const {
     stamp.Add(version_);
     stamp.Add(static_cast<uint64_t>(static_cast<int64_t>(visibleCharacters_)));
     stamp.Add(static_cast<uint64_t>(vAlign_));
+}
+
+void Text::StampLayoutInputs(Stamp& stamp) const {
+    if (LayoutRebuilder::Measures(GetSceneObject())) {
+        stamp.Add(shapeVersion_);
+    }
 }
 
 void Text::Changed() {

@@ -55,7 +55,9 @@ public:
     float PreferredHeight(float width) const override;
 
     void Emit(const EmitContext& context) const override;
-    void StampLayoutInputs(Stamp& stamp) const override { stamp.Add(shapeVersion_); }
+    // The shape is an input only where layout measures the text (its fitter, its parent's group): a label
+    // in a fixed box changes no layout as it is typed.
+    void StampLayoutInputs(Stamp& stamp) const override;
     void StampDrawInputs(Stamp& stamp) const override;
 
 private:

@@ -10,6 +10,7 @@
 
 #include "UiFixture.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 
 namespace Orvanta::Engine::Testing {
@@ -173,6 +174,74 @@ TEST_F(LayoutPassTest, ARevealOrAColourChangeNeedsNoLayout) {
     chat.label->color = {1, 0, 0, 1};
     LayoutRebuilder::Rebuild();
     EXPECT_EQ(LayoutRebuilder::CanvasPassCount(), passes);
+}
+
+// Layout reads sizes: moving content no pass places, or typing into a label no pass measures, lays nothing
+// out; a position a group sets, or a text a group measures, still does.
+TEST_F(LayoutPassTest, OnlyWhatAPassReadsOrSetsLaysOutAgain) {
+    Chat chat = Build();
+    Text* fixed = Element("Fixed", At(0, 0, 400, 100))->AddComponent<Text>();
+    LayoutRebuilder::Rebuild();
+    LayoutRebuilder::Rebuild();
+    const uint64_t passes = LayoutRebuilder::CanvasPassCount();
+
+    chat.list->GetComponent<RectTransform>()->SetAnchoredPosition({0, 700});  // a scrolled list
+    fixed->SetText(Words(40));
+    fixed->GetSceneObject().GetComponent<RectTransform>()->SetAnchoredPosition({5, 5});
+    LayoutRebuilder::Rebuild();
+    EXPECT_EQ(LayoutRebuilder::CanvasPassCount(), passes);
+    EXPECT_FLOAT_EQ(chat.list->GetComponent<RectTransform>()->AnchoredPosition().y, 700);
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    auto* row = chat.rows[1]->GetComponent<RectTransform>();
+    const Vec2 placed = row->AnchoredPosition();
+    const std::vector<Case> cases = {
+        {"a group's child moved",
+         [&] {
+             row->SetAnchoredPosition({33, 44});
+         }},
+        {"a measured text", [&] { chat.label->SetText(Words(10)); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.change);
+        const uint64_t before = LayoutRebuilder::CanvasPassCount();
+        k.apply();
+        LayoutRebuilder::Rebuild();
+        EXPECT_GT(LayoutRebuilder::CanvasPassCount(), before);
+        const Vec2 incremental = row->AnchoredPosition();
+        const float height = Height(chat);
+        LayoutRebuilder::Rebuild(*canvasObject);
+        EXPECT_EQ(incremental, row->AnchoredPosition());
+        EXPECT_EQ(incremental, placed);
+        EXPECT_FLOAT_EQ(height, Height(chat));
+    }
+}
+
+// Setting a scroll position lays the canvas out only when it changed, and then before it reads the range.
+TEST_F(LayoutPassTest, AScrollPositionLaysOutOnlyAChangedCanvas) {
+    SceneObject* view = Element("Scroll", At(0, 0, 1080, 200));
+    Chat chat = Build(view);
+    auto* scroll = view->AddComponent<ScrollRect>();
+    scroll->content = chat.list->GetComponent<RectTransform>();
+    LayoutRebuilder::Rebuild();
+    LayoutRebuilder::Rebuild();
+
+    uint64_t passes = LayoutRebuilder::CanvasPassCount();
+    scroll->SetVerticalNormalizedPosition(0);
+    scroll->SetVerticalNormalizedPosition(0.5f);
+    EXPECT_EQ(LayoutRebuilder::CanvasPassCount(), passes) << "nothing changed";
+    EXPECT_FLOAT_EQ(scroll->MaxOffset(), 3 * 100 + 3 * 10 + 2 * 12 - 200);
+
+    SceneObject* added = World::CreateObject("New", chat.list);
+    added->AddComponent<RectTransform>();
+    added->AddComponent<LayoutElement>()->preferredHeight = 40;
+    scroll->SetVerticalNormalizedPosition(0);
+    EXPECT_GT(LayoutRebuilder::CanvasPassCount(), passes);
+    EXPECT_FLOAT_EQ(scroll->MaxOffset(), 3 * 100 + 40 + 4 * 10 + 2 * 12 - 200);
+    EXPECT_FLOAT_EQ(scroll->Offset(), scroll->MaxOffset());
 }
 
 }  // namespace
