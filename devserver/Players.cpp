@@ -349,8 +349,14 @@ void Players::SetRewardTimes(int64_t playerId, int64_t dailyReadyAt, int64_t vid
 
 void Players::Remove(int64_t playerId) {
     Transaction transaction(db_);
-    db_.Run("UPDATE players SET deleted_at = ?2 WHERE id = ?1", {playerId, Now()});
+    // The row stays, marked, so that ids are never reused; what it says of the person goes.
+    db_.Run(
+        "UPDATE players SET deleted_at = ?2, udid = 'deleted-' || id, username = '', email = '', "
+        "password_hash = '', facebook_id = '', apple_id = '', adjust_id = '', soft = 0, hard = 0 "
+        "WHERE id = ?1",
+        {playerId, Now()});
     db_.Run("DELETE FROM tokens WHERE player_id = ?1", {playerId});
+    db_.Run("DELETE FROM unlocks WHERE player_id = ?1", {playerId});
     db_.Run("DELETE FROM progress WHERE player_id = ?1", {playerId});
     db_.Run("DELETE FROM chapter_starts WHERE player_id = ?1", {playerId});
     db_.Run("DELETE FROM worn WHERE player_id = ?1", {playerId});

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "devserver/Content.h"
+#include "devserver/Players.h"
+#include "devserver/Sqlite.h"
 #include "devserver_fixture.h"
 
 namespace Orvanta::DevServer::Testing {
@@ -642,6 +644,37 @@ TEST_F(DevServerApi, SupportNotificationsBackfillTranslationsAndReports) {
     EXPECT_NE(kept.find("UDID: device-1"), std::string::npos);
     EXPECT_EQ(kept.find(token), std::string::npos);
     EXPECT_EQ(reports.json["reports"][1]["player_id"], 0);
+}
+
+// A deleted account keeps its row, so that ids are never reused, but nothing that says who owned it.
+TEST(DevServerPlayers, ADeletedAccountKeepsNothingOfItsOwner) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("orvanta-removed-" + std::to_string(::getpid()) + ".sqlite");
+    std::filesystem::remove(file);
+    {
+        Players players(file, std::string(32, 'k'));
+        const Player player = players.Join("device-9", 1, "android", "1.0", "adjust-9");
+        players.SetEmail(player.id, "ann@example.com", "secret1");
+        players.SetFacebook(player.id, "fb-9", "ann@example.com", "Ann");
+        players.SetBalances(player.id, 40, 4);
+        players.Remove(player.id);
+    }
+    {
+        Database db(file);
+        Statement row = db.Prepare(
+            "SELECT udid || username || email || password_hash || facebook_id || apple_id || adjust_id, soft "
+            "+ hard, "
+            "deleted_at IS NOT NULL FROM players");
+        ASSERT_TRUE(row.Step());
+        EXPECT_EQ(row.Text(0).find("device-9"), std::string::npos);
+        EXPECT_EQ(row.Text(0).find("ann@"), std::string::npos);
+        EXPECT_EQ(row.Text(0).find("fb-9"), std::string::npos);
+        EXPECT_EQ(row.Text(0).find("adjust-9"), std::string::npos);
+        EXPECT_EQ(row.Int(1), 0);
+        EXPECT_EQ(row.Int(2), 1);
+    }
+    std::filesystem::remove(file);
+    std::filesystem::remove(file.string() + ".content-key");
 }
 
 }  // namespace
