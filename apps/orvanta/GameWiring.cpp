@@ -39,9 +39,13 @@
 #include "platform/social/DesktopSocialLogin.h"
 #include "screens/ScreensComponents.h"
 #include "screens/ScreensConnections.h"
+#include "screens/account/AccountScreen.h"
 #include "screens/book_display/BookDisplayScreen.h"
 #include "screens/callbacks/CallbackScreens.h"
+#include "screens/more_games/MoreGamesScreen.h"
+#include "screens/more_games/PrivacyPopupCanvas.h"
 #include "screens/rewards/OfferPopup.h"
+#include "screens/settings/SettingsScreens.h"
 #include "server/ClientServerManager.h"
 #include "server/ErrorReporting.h"
 #include "server/RestApi.h"
@@ -53,6 +57,7 @@
 #include "services/analytics/DeepLink.h"
 #include "services/notifications/LocalNotificationsManager.h"
 #include "services/notifications/PushNotificationsManager.h"
+#include "services/social/AppleSignInManager.h"
 #include "services/social/FBManager.h"
 #include "services/social/SocialConfig.h"
 #include "services/social/SocialServices.h"
@@ -95,7 +100,7 @@ constexpr const char* STORY_SCREEN = R"({"root": {
 constexpr const char* UI_LAYOUTS[] = {"layouts/ui/message_box.json", "layouts/ui/selection_popup.json",
                                       "layouts/ui/loading_panel.json", "layouts/ui/transition_blocker.json"};
 
-// The pages of the tab bar that are not built yet show a placeholder; the object names of their layouts.
+// The pages of the tab bar loaded from their own layouts; the object names of their roots.
 struct PageLayout {
     const char* root;
     const char* file;
@@ -129,6 +134,73 @@ std::string WithTrailingSlash(std::string url) {
         url += '/';
     }
     return url;
+}
+
+// The account screen's links and the restart after a deletion. Each social sign-in reports once: both
+// listeners go with the first report.
+void ConnectAccountScreen(GameData& game) {
+    Screens::AccountHooks& hooks = Screens::AccountConnections();
+    hooks = {};
+    hooks.refreshUser = [](const std::optional<Api::User>& user, const std::optional<std::string>& token) {
+        if (Game::GameManager* gameManager = Game::GameManager::Instance()) {
+            gameManager->RefreshUserData(user, token);
+        }
+    };
+    hooks.relogUser = [&game] { game.RelogUser(); };
+    hooks.restartAsNewPlayer = [&game] {
+        // The deleted player's user and token must not be saved again on the way out.
+        game.User.reset();
+        game.authTokenHeader.reset();
+        game.RelogUser();
+    };
+    hooks.facebookLogin = [](std::function<void(const Screens::FacebookProfile&)> loaded,
+                             Screens::SocialError failed) {
+        Services::FBManager& fb = Services::FBManager::Instance();
+        if (!Services::FBManager::SdkInitialized()) {
+            failed(Services::FBManager::ERROR_UNKNOWN, "the Facebook SDK is not initialised");
+            return;
+        }
+        auto ids = std::make_shared<std::pair<uint64_t, uint64_t>>();
+        auto done = [ids] {
+            if (Services::FBManager* manager = Services::FBManager::Existing()) {
+                manager->OnFacebookProfileLoaded.Remove(ids->first);
+                manager->OnFacebookProfileError.Remove(ids->second);
+            }
+        };
+        ids->first =
+            fb.OnFacebookProfileLoaded.Add([done, loaded](const std::string& token, const std::string& id,
+                                                          const std::string& email, const std::string& name) {
+                done();
+                loaded({token, id, email, name});
+            });
+        ids->second = fb.OnFacebookProfileError.Add([done, failed](int code, const std::string& message) {
+            done();
+            failed(code, message);
+        });
+        fb.LoginWithReadPerm(true);
+    };
+    hooks.appleSupported = [] { return Services::AppleSignInManager::Instance().IsSupported(); };
+    hooks.appleSignIn = [](std::function<void(const Screens::AppleProfile&)> loaded,
+                           Screens::SocialError failed) {
+        Services::AppleSignInManager& apple = Services::AppleSignInManager::Instance();
+        auto ids = std::make_shared<std::pair<uint64_t, uint64_t>>();
+        auto done = [ids] {
+            Services::AppleSignInManager& manager = Services::AppleSignInManager::Instance();
+            manager.OnAppleProfileLoaded.Remove(ids->first);
+            manager.OnAppleProfileError.Remove(ids->second);
+        };
+        ids->first = apple.OnAppleProfileLoaded.Add(
+            [done, loaded](const std::string& id, const std::string& email, const std::string& name,
+                           const std::string& identityToken, const std::string& authCode) {
+                done();
+                loaded({id, email, name, identityToken, authCode});
+            });
+        ids->second = apple.OnAppleProfileError.Add([done, failed](int code, const std::string& message) {
+            done();
+            failed(code, message);
+        });
+        apple.SignIn();
+    };
 }
 
 }  // namespace
@@ -224,6 +296,9 @@ GameWiring::~GameWiring() {
     Game::SplashCanvas::Connections() = {};
     UI::DynamicButtonActions::Connections() = {};
     Screens::CallbackScreenConnections() = {};
+    Screens::AccountConnections() = {};
+    Screens::SettingsConnections() = {};
+    Screens::PrivacyPopupCanvas::Connections() = {};
     Screens::OfferConnections() = {};
     UI::TapBarMenu::Connections() = {};
     UI::Services().quitApplication = nullptr;
@@ -558,6 +633,11 @@ void GameWiring::FillServices() {
 
     // The start-up flow: who this device is, and the story asked for on the command line (featured).
     Game::SplashCanvas::Connections().deviceId = [id = p.device->UniqueIdentifier()] { return id; };
+    // The advertising consent is asked once, during start-up, and kept by the mediation manager.
+    Game::SplashCanvas::Connections().askConsent = &Screens::ShowPrivacyPopup;
+    Screens::PrivacyPopupCanvas::Connections() = {
+        .consentTaken = [] { return Services::MediationManager::Instance().IsEUConsentTaken(); },
+        .storeConsent = [](bool consent) { Services::MediationManager::Instance().SetEUConsent(consent); }};
     Game::SplashCanvas::Connections().requestedStory =
         [story = options_.storyId]() -> std::optional<std::string> {
         return story ? std::optional<std::string>(std::to_string(*story)) : std::nullopt;
@@ -588,6 +668,20 @@ void GameWiring::FillServices() {
                 stack->PeekScene() == static_cast<const UI::CustomCanvasSceneObject*>(splash));
     };
     Screens::CallbackScreenConnections() = {.startUpRunning = startUpRunning, .haptics = &p.haptics};
+    ConnectAccountScreen(*game);
+    Screens::SettingsConnections() = {
+        .openAccount = [] { Screens::OpenAccountScreen(); },
+        // The home page and the tab bar show the server's texts: they are filled again in the new language.
+        .languageReloaded =
+            [] {
+                if (Screens::BookDisplayScreen* home = Screens::BookDisplayScreen::Instance()) {
+                    home->Init();
+                }
+                if (UI::TapBarMenu* bar = UI::TapBarMenu::Instance()) {
+                    bar->Init();
+                }
+            },
+        .versionText = [] { return Platform::AppFacts{}.version; }};
     Screens::OfferConnections() = {
         .startUpRunning = startUpRunning,
         .refreshUser =
@@ -671,7 +765,12 @@ bool GameWiring::LoadScreens(std::string& error) {
     if (UI::TapBarMenu::Instance() == nullptr && load("layouts/ui/tab_bar.json", nullptr) == nullptr) {
         return false;
     }
-    if (!Screens::LoadCallbackTemplates(error) || !Screens::LoadOfferTemplate(error)) {
+    if (!Screens::LoadCallbackTemplates(error) || !Screens::LoadOfferTemplate(error) ||
+        !Screens::LoadAccountScreen(error) || !Screens::LoadSupportScreen(error)) {
+        return false;
+    }
+    if (Screens::PrivacyPopupCanvas::Instance() == nullptr &&
+        load(Screens::PRIVACY_POPUP_LAYOUT, nullptr) == nullptr) {
         return false;
     }
     if (Game::SplashCanvas::Instance() == nullptr && load("layouts/game/splash.json", nullptr) == nullptr) {
@@ -700,6 +799,7 @@ bool GameWiring::LoadScreens(std::string& error) {
 }
 
 void GameWiring::OnGameLoaded() {
+    Screens::RefillMoreGames();  // the news section of the application data just loaded
     if (parts_->gameLoaded) {
         return;  // signed in again: the shortcuts ran at the first start
     }

@@ -15,6 +15,7 @@
 #include "screens/ScreensConnections.h"
 #include "screens/book_display/BookDisplayScreen.h"
 #include "screens/callbacks/CallbackScreens.h"
+#include "screens/more_games/MoreGamesScreen.h"
 #include "screens/rewards/OfferPopup.h"
 #include "server/ClientServerManager.h"
 #include "services/ads/MediationManager.h"
@@ -332,6 +333,7 @@ void GameManager::Refresh(const Json::Ordered& data) {
         }
         if (fresh.news && fresh.news->title && !fresh.news->title->empty()) {
             appData.screens->news = fresh.news;
+            Screens::RefillMoreGames();
         }
         if (fresh.default_ && fresh.default_->title && !fresh.default_->title->empty()) {
             appData.screens->default_ = fresh.default_;

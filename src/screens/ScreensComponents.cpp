@@ -1,10 +1,13 @@
 #include "screens/ScreensComponents.h"
 
 #include "engine/layout/ComponentRegistry.h"
+#include "screens/account/AccountScreen.h"
 #include "screens/book_display/BookDisplayScreen.h"
 #include "screens/callbacks/CallbackScreens.h"
+#include "screens/more_games/MoreGamesComponents.h"
 #include "screens/placeholder/PlaceholderPageScreen.h"
 #include "screens/rewards/RewardComponents.h"
+#include "screens/settings/SettingsScreens.h"
 
 namespace Orvanta::Screens {
 
@@ -38,8 +41,11 @@ void RegisterScreenComponents() {
         .Field("titleKey", &PlaceholderPageScreen::titleKey)
         .Ref("txtTitle", &PlaceholderPageScreen::txtTitle)
         .Ref("txtMessage", &PlaceholderPageScreen::txtMessage);
+    RegisterAccountComponents();
     RegisterCallbackScreenComponents();
     RegisterRewardComponents();
+    RegisterMoreGamesComponents();
+    RegisterSettingsComponents();
 }
 
 }  // namespace Orvanta::Screens

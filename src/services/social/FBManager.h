@@ -69,6 +69,8 @@ public:
     void GetAppLinks(AppLinkCallback callback);
     // The SDK is initialised and a player is signed in.
     bool IsLoggedIn() const;
+    // The SDK is there and its initialisation succeeded (sign-ins do nothing before).
+    static bool SdkInitialized();
     // Nothing when the SDK is not initialised. Signed in already: the profile (`isProfileRequired`) or the
     // token is reported at once; otherwise signs in with "email" and "public_profile" first.
     void LoginWithReadPerm(bool isProfileRequired);
@@ -85,7 +87,6 @@ protected:
 
 private:
     static Platform::Social::SocialLogin* Sdk();
-    static bool SdkInitialized();
 
     void InitCallback();
     void AuthCallback(const std::optional<Platform::Social::LoginResult>& result);

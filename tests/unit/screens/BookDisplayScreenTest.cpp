@@ -313,7 +313,7 @@ TEST_F(BookDisplayTest, ARefreshReFillsThePageInPlaceAndAChapterEndingShowsTheNe
 
 // --- the screens' layouts and hooks ---
 
-TEST_F(BookDisplayTest, EveryScreenLayoutLoadsAndThePlaceholderPagesShowTheirTitles) {
+TEST_F(BookDisplayTest, EveryScreenLayoutLoadsAndThePlaceholderPageShowsItsTitle) {
     World::Reset();  // each layout into an empty world (the home page is a single instance)
     MakeBlocker();
     int count = 0;
@@ -326,30 +326,21 @@ TEST_F(BookDisplayTest, EveryScreenLayoutLoadsAndThePlaceholderPagesShowTheirTit
     }
     EXPECT_GE(count, 3);
 
-    struct Case {
-        const char* file;
-        const char* root;
-        int index;
-        const char* title;
-    };
-    for (const Case& c : {Case{"news_page.json", "News-Canvas", 3, "More stories"},
-                          Case{"settings_page.json", "Settings-Canvas", 4, "Settings"}}) {
-        SCOPED_TRACE(c.file);
-        Engine::LayoutLoadResult result = Engine::LayoutLoader::LoadFile(Layouts() / c.file);
-        ASSERT_TRUE(result) << result.error;
-        EXPECT_EQ(result.root->Name(), c.root);
-        auto* page = result.root->GetComponent<PlaceholderPageScreen>();
-        ASSERT_NE(page, nullptr);
-        EXPECT_FALSE(result.root->ActiveSelf());
-        EXPECT_EQ(page->Index(), c.index);
-        EXPECT_EQ(page->AnimateStyle(), UI::AnimationStyle::AutoSlide);
-        EXPECT_TRUE(page->HasBottomBar() && !page->DontAffectBars() && page->HasOpenAnim());
-        UI::BackStackManager::Instance().ReplaceAllScenes(page);
-        EXPECT_TRUE(result.root->ActiveSelf());
-        EXPECT_EQ(page->txtTitle->GetText(), c.title);
-        EXPECT_EQ(page->txtMessage->GetText(), "Not in this version yet.");
-        World::RunFor(UI::CustomCanvasSceneObject::ANIMATE_TIME * 2);
-    }
+    // A page that is not built yet: its index and title come from the page that uses it.
+    Engine::LayoutLoadResult result = Engine::LayoutLoader::LoadFile(Layouts() / "placeholder_page.json");
+    ASSERT_TRUE(result) << result.error;
+    auto* page = result.root->GetComponent<PlaceholderPageScreen>();
+    ASSERT_NE(page, nullptr);
+    page->pageIndex = 4;
+    page->titleKey = "SETTINGS_TITLE";
+    EXPECT_EQ(page->Index(), 4);
+    EXPECT_EQ(page->AnimateStyle(), UI::AnimationStyle::AutoSlide);
+    EXPECT_TRUE(page->HasBottomBar() && !page->DontAffectBars() && page->HasOpenAnim());
+    UI::BackStackManager::Instance().ReplaceAllScenes(page);
+    EXPECT_TRUE(result.root->ActiveSelf());
+    EXPECT_EQ(page->txtTitle->GetText(), "Settings");
+    EXPECT_EQ(page->txtMessage->GetText(), "Not in this version yet.");
+    World::RunFor(UI::CustomCanvasSceneObject::ANIMATE_TIME * 2);
 }
 
 TEST_F(BookDisplayTest, TheButtonsHooksOpenTheHomePageAndReachOnlyAnActiveStackedStoryPlayer) {
