@@ -671,14 +671,11 @@ void GameWiring::FillServices() {
     ConnectAccountScreen(*game);
     Screens::SettingsConnections() = {
         .openAccount = [] { Screens::OpenAccountScreen(); },
-        // The home page and the tab bar show the server's texts: they are filled again in the new language.
+        // The home page's own labels are filled again in the new language (it stays where the player is).
         .languageReloaded =
             [] {
                 if (Screens::BookDisplayScreen* home = Screens::BookDisplayScreen::Instance()) {
                     home->Init();
-                }
-                if (UI::TapBarMenu* bar = UI::TapBarMenu::Instance()) {
-                    bar->Init();
                 }
             },
         .versionText = [] { return Platform::AppFacts{}.version; }};

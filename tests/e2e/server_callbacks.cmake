@@ -2,7 +2,7 @@
 # (support/with_devserver.sh starts it with the admin interface and stops it). Screenshots go to the build
 # folder (e2e-shots/callbacks-*.png, e2e-shots/rewards-*.png).
 if(TARGET orvanta AND TARGET orvanta-devserver AND NOT TEST e2e.server_callbacks)
-  foreach(subject server_callbacks rewards)
+  foreach(subject server_callbacks rewards account_and_settings)
     add_test(NAME e2e.${subject}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/support/with_devserver.sh $<TARGET_FILE:orvanta-devserver>
                      ${CMAKE_BINARY_DIR}/e2e-${subject}-data ${CMAKE_CURRENT_LIST_DIR}/${subject}.sh
