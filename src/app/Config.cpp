@@ -164,7 +164,7 @@ void Config::InitJsonDict() {
         {"ui-homescreenBtnColor", "FFFFFF"},
         {"ui-categoryTitleColor", "676767"},
         {"ui-bgcolor", "FFFFFF"},
-        {"ui-titleTextColor", "676767"},
+        {"ui-titleTextColor", "555555"},
         {"ui-underlineColor", "CCCCCC"},
     };
     // Settings of the platform SDKs of this build. Social login: the sign-in providers are OAuth 2.0

@@ -60,26 +60,6 @@ constexpr double NORMAL_RATIO = 4.5;
 constexpr double LARGE_RATIO = 3.0;
 constexpr float SLACK = 0.5f;  // rounding of the layout pass
 
-// Findings whose fix lies outside these layouts' own colours and sizes, reported but tolerated until fixed
-// where they belong: "<layout> <element>" (element paths as the failures name them).
-constexpr std::array<std::string_view, 3> ELSEWHERE = {
-    // The compiled-in "ui-titleTextColor" #676767 on "ui-greyScale" #DDDDDD is 4.2:1 (the configuration).
-    "ui/message_box.json MessageBox-Canvas/Panel/Buttons/No/Label",
-    "ui/selection_popup.json SelectionPopup-Canvas/Panel/Cancel/Label",
-    // The settings page is being rebuilt; its privacy-policy row is too narrow in fr, it and ru.
-    "screens/settings_page.json Settings-Canvas/Content/List/More/Privacy/Label",
-};
-
-// True (and noted in the output) for a finding of ELSEWHERE.
-bool FixedElsewhere(const std::string& layout, const SceneObject& element, const std::string& finding) {
-    const std::string place = layout + " " + element.Path();
-    if (std::find(ELSEWHERE.begin(), ELSEWHERE.end(), place) == ELSEWHERE.end()) {
-        return false;
-    }
-    std::cout << "[ known    ] " << finding << "\n";
-    return true;
-}
-
 struct Locale {
     std::string name;
     std::map<std::string, std::string> texts;
@@ -356,9 +336,7 @@ TEST_F(LayoutChecks, EveryLocalizedLabelFitsItsRectangleInEveryLanguage) {
                 finding << "\"" << key << "\" overflows in " << locale.name << ": " << Name(file) << " "
                         << text->GetSceneObject().Path() << " needs " << needed << " x " << laid.height
                         << ", has " << box.x << " x " << box.y << " (\"" << text->GetText() << "\")";
-                if (!FixedElsewhere(Name(file), text->GetSceneObject(), finding.str())) {
-                    ADD_FAILURE() << finding.str();
-                }
+                ADD_FAILURE() << finding.str();
             }
         }
     }
@@ -392,9 +370,7 @@ TEST_F(LayoutChecks, EveryLabelMeetsTheContrastOfWhatItIsDrawnOn) {
             finding << Name(file) << " " << object->Path() << ": " << Hex(text->color) << " on "
                     << backdrop.plate << " (" << Hex(backdrop.overWhite) << ") is " << ratio << ":1, needs "
                     << needed << ":1";
-            if (!FixedElsewhere(Name(file), *object, finding.str())) {
-                ADD_FAILURE() << finding.str();
-            }
+            ADD_FAILURE() << finding.str();
         }
     }
 }
