@@ -71,7 +71,8 @@ Screen MakeScreen() {
     return screen;
 }
 
-void Open(const Screen& screen, const Json::Ordered& document) {
+// Out of line, like TapAndFrame, so a profiler can count it alone.
+[[gnu::noinline]] void Open(const Screen& screen, const Json::Ordered& document) {
     screen.player->Init(
         document, [] {}, nullptr);
     screen.player->GetSceneObject().SetActive(true);
@@ -106,6 +107,12 @@ Screen OpenAtCall(const Json::Ordered& document) {
     return screen;
 }
 
+// The timed part of a call-plan step, kept out of line so a profiler can count it alone.
+[[gnu::noinline]] void TapAndFrame(const Screen& screen) {
+    screen.view->ProcessTap();
+    World::Tick();
+}
+
 Json::Ordered CallChapter(const benchmark::State& state) {
     return *Json::Parse<Json::Ordered>(Chapter(static_cast<int>(state.range(0)), 2, 0));
 }
@@ -115,8 +122,7 @@ void BM_CallPlanStep(benchmark::State& state) {
     Screen screen = OpenAtCall(document);
     size_t messages = 0;
     for (auto _ : state) {
-        screen.view->ProcessTap();
-        World::Tick();
+        TapAndFrame(screen);
         state.PauseTiming();
         messages = screen.view->Messages().size();
         // Back to the first line of the call for the next round.

@@ -10,75 +10,56 @@
 
 namespace Orvanta::Engine {
 
-namespace {
+const Object::Slot* Object::slotData_ = nullptr;
+size_t Object::slotCount_ = 0;
 
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
-
-struct Registry {
-    std::vector<Slot> slots;
+struct SlotTable {
+    std::vector<Object::Slot> slots;
     std::vector<uint32_t> freeSlots;
+
+    // Never destroyed: objects freed while the program exits still find their slots.
+    static SlotTable& Get() {
+        static SlotTable& table = *new SlotTable;
+        return table;
+    }
+
+    ObjectId Register(Object* object) {
+        uint32_t index;
+        if (!freeSlots.empty()) {
+            index = freeSlots.back();
+            freeSlots.pop_back();
+        } else {
+            index = static_cast<uint32_t>(slots.size());
+            slots.emplace_back();
+            Object::slotData_ = slots.data();
+            Object::slotCount_ = slots.size();
+        }
+        slots[index].object = object;
+        return {index, slots[index].generation};
+    }
+
+    void Unregister(ObjectId id) {
+        if (id.index >= slots.size() || slots[id.index].generation != id.generation) {
+            return;
+        }
+        Object::Slot& slot = slots[id.index];
+        slot.object = nullptr;
+        // Generation 0 means "no object"; skip it on wrap-around.
+        slot.generation = slot.generation == UINT32_MAX ? 1 : slot.generation + 1;
+        freeSlots.push_back(id.index);
+    }
 };
 
-Registry& Slots() {
-    static Registry registry;
-    return registry;
-}
+Object::Object() : id_(SlotTable::Get().Register(this)) {}
 
-ObjectId Register(Object* object) {
-    Registry& r = Slots();
-    uint32_t index;
-    if (!r.freeSlots.empty()) {
-        index = r.freeSlots.back();
-        r.freeSlots.pop_back();
-    } else {
-        index = static_cast<uint32_t>(r.slots.size());
-        r.slots.emplace_back();
-    }
-    r.slots[index].object = object;
-    return {index, r.slots[index].generation};
-}
-
-void Unregister(ObjectId id) {
-    Registry& r = Slots();
-    if (id.index >= r.slots.size() || r.slots[id.index].generation != id.generation) {
-        return;
-    }
-    Slot& slot = r.slots[id.index];
-    slot.object = nullptr;
-    // Generation 0 means "no object"; skip it on wrap-around.
-    slot.generation = slot.generation == UINT32_MAX ? 1 : slot.generation + 1;
-    r.freeSlots.push_back(id.index);
-}
-
-}  // namespace
-
-Object::Object() : id_(Register(this)) {}
-
-Object::Object(const Object& /*other*/) : id_(Register(this)) {}
+Object::Object(const Object& /*other*/) : id_(SlotTable::Get().Register(this)) {}
 
 Object::~Object() {
     // Every way of freeing flags the object first, which already ended its work; this covers the rest.
     if (ownsAsyncWork_ && !pendingDestroy_) {
         WorldState::EndOwnedWork({id_});
     }
-    Unregister(id_);
-}
-
-Object* Object::Resolve(ObjectId id) {
-    const Registry& r = Slots();
-    if (id.generation == 0 || id.index >= r.slots.size()) {
-        return nullptr;
-    }
-    const Slot& slot = r.slots[id.index];
-    return slot.generation == id.generation ? slot.object : nullptr;
-}
-
-bool Object::IsAliveId(ObjectId id) {
-    const Object* o = Resolve(id);
-    return o && !o->pendingDestroy_;
+    SlotTable::Get().Unregister(id_);
 }
 
 std::string ShortTypeName(const std::type_info& type) {

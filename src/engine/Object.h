@@ -14,6 +14,7 @@
 // timed calls, tweens) has already ended. Main thread only.
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,14 +52,33 @@ public:
     bool IsAlive() const { return !pendingDestroy_; }
     bool IsPendingDestroy() const { return pendingDestroy_; }
 
-    // The object that an id names, or nullptr when it was freed (or never existed).
-    static Object* Resolve(ObjectId id);
+    // The object that an id names, or nullptr when it was freed (or never existed). Inline: every handle
+    // read comes here.
+    static Object* Resolve(ObjectId id) {
+        if (id.generation == 0 || id.index >= slotCount_) {
+            return nullptr;
+        }
+        const Slot& slot = slotData_[id.index];
+        return slot.generation == id.generation ? slot.object : nullptr;
+    }
     // Whether `id` names an object that exists and is not flagged for destruction.
-    static bool IsAliveId(ObjectId id);
+    static bool IsAliveId(ObjectId id) {
+        const Object* o = Resolve(id);
+        return o && !o->pendingDestroy_;
+    }
 
 private:
     friend class World;
     friend struct WorldAccess;
+    friend struct SlotTable;
+
+    struct Slot {
+        Object* object = nullptr;
+        uint32_t generation = 1;
+    };
+    // The id table as Resolve reads it (kept by Object.cpp whenever the table grows).
+    static const Slot* slotData_;
+    static size_t slotCount_;
 
     ObjectId id_;
     bool pendingDestroy_ = false;

@@ -496,6 +496,10 @@ public:
     }
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;
+
+private:
+    // The pass moves elements only through the setters: a size asked twice between moves is walked once.
+    RectTransform::RememberedRects rects_;
 };
 
 }  // namespace

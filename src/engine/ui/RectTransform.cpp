@@ -71,6 +71,7 @@ void RectTransform::Stretch() {
     placement.anchorMax = {1, 1};
     placement.anchoredPosition = {};
     placement.sizeDelta = {};
+    Moved();
 }
 
 Rect RectTransform::ParentRect() const {
@@ -84,11 +85,47 @@ Rect RectTransform::ParentRect() const {
     return {0, 0, Canvas::REFERENCE_WIDTH, Canvas::REFERENCE_HEIGHT};
 }
 
-Rect RectTransform::LocalRect() const {
-    if (auto* canvas = OwnCanvas(); canvas && canvas->IsRootCanvas()) {
-        return ParentRect();
+int RectTransform::remembering_ = 0;
+uint64_t RectTransform::scope_ = 1;
+
+RectTransform::RememberedRects::RememberedRects() {
+    if (remembering_++ == 0) {
+        ++scope_;
     }
-    return ComputeRect(ParentRect(), placement);
+}
+
+RectTransform::RememberedRects::~RememberedRects() {
+    if (--remembering_ == 0) {
+        ++scope_;
+    }
+}
+
+void RectTransform::Forget() {
+    remembered_.at = 0;
+    const SceneObject& self = GetSceneObject();
+    for (size_t i = 0; i < self.ChildCount(); ++i) {
+        if (auto* child = self.Child(i)->GetComponent<RectTransform>();
+            child && child->remembered_.at == scope_) {
+            child->Forget();
+        }
+    }
+}
+
+Rect RectTransform::LocalRect() const {
+    if (remembering_ > 0 && remembered_.at == scope_) {
+        return remembered_.rect;
+    }
+    Rect rect;
+    if (auto* canvas = OwnCanvas(); canvas && canvas->IsRootCanvas()) {
+        rect = ParentRect();
+    } else {
+        rect = ComputeRect(ParentRect(), placement);
+    }
+    if (remembering_ > 0) {
+        remembered_.rect = rect;
+        remembered_.at = scope_;
+    }
+    return rect;
 }
 
 Vec2 RectTransform::Size() const {
@@ -103,6 +140,7 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
     } else {
         placement.sizeDelta.y = size - (placement.anchorMax.y - placement.anchorMin.y) * parent.height;
     }
+    Moved();
 }
 
 Affine2 RectTransform::ToCanvas() const {

@@ -71,15 +71,15 @@ public:
     Vec2 Pivot() const { return placement.pivot; }
     Vec2 AnchoredPosition() const { return placement.anchoredPosition; }
     Vec2 SizeDelta() const { return placement.sizeDelta; }
-    void SetAnchorMin(Vec2 v) { placement.anchorMin = v; }
-    void SetAnchorMax(Vec2 v) { placement.anchorMax = v; }
+    void SetAnchorMin(Vec2 v) { Set(&RectPlacement::anchorMin, v); }
+    void SetAnchorMax(Vec2 v) { Set(&RectPlacement::anchorMax, v); }
     void SetAnchors(Vec2 min, Vec2 max) {
         placement.anchorMin = min;
-        placement.anchorMax = max;
+        Set(&RectPlacement::anchorMax, max);
     }
-    void SetPivot(Vec2 v) { placement.pivot = v; }
-    void SetAnchoredPosition(Vec2 v) { placement.anchoredPosition = v; }
-    void SetSizeDelta(Vec2 v) { placement.sizeDelta = v; }
+    void SetPivot(Vec2 v) { Set(&RectPlacement::pivot, v); }
+    void SetAnchoredPosition(Vec2 v) { Set(&RectPlacement::anchoredPosition, v); }
+    void SetSizeDelta(Vec2 v) { Set(&RectPlacement::sizeDelta, v); }
     Vec3 Scale() const { return scale; }
     void SetScale(Vec3 s) { scale = s; }
     // Stretches over the whole parent (anchors (0,0)-(1,1), no offsets).
@@ -107,7 +107,45 @@ public:
     void StampLayoutInputs(Stamp& stamp) const override;
     void StampDrawInputs(Stamp& stamp) const override;
 
+    // While one is alive, rectangles are remembered: LocalRect() asked again before the element or one of
+    // its parents moved answers from memory instead of walking up to the canvas. Only for code that moves
+    // elements through the setters alone (the layout pass); nested scopes share one memory.
+    class RememberedRects {
+    public:
+        RememberedRects();
+        ~RememberedRects();
+        RememberedRects(const RememberedRects&) = delete;
+        RememberedRects& operator=(const RememberedRects&) = delete;
+    };
+
 private:
+    // This element moved: its remembered rectangle and its children's are stale. A child is remembered only
+    // while its parent is, so the walk down stops at the first element that is not.
+    void Moved() {
+        if (remembering_ > 0 && remembered_.at == scope_) {
+            Forget();
+        }
+    }
+    void Forget();
+    void Set(Vec2 RectPlacement::*field, Vec2 v) {
+        placement.*field = v;
+        Moved();
+    }
+    static int remembering_;
+    static uint64_t scope_;  // changes whenever remembering starts or ends
+    // A copy starts with nothing remembered (it may sit elsewhere).
+    struct Remembered {
+        Rect rect;
+        uint64_t at = 0;
+        Remembered() = default;
+        Remembered(const Remembered& /*other*/) {}
+        Remembered& operator=(const Remembered& /*other*/) {
+            at = 0;
+            return *this;
+        }
+    };
+    mutable Remembered remembered_;
+
     // Component look-ups cached per object and component count (rects are asked for many times a frame).
     template <class T>
     struct Cached {

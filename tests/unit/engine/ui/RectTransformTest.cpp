@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "UiFixture.h"
+#include "engine/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 
@@ -77,6 +80,81 @@ TEST_F(RectTransformTest, SafeAreaFollowsTheInsets) {
     SceneObject* safe = Element("Safe");
     safe->AddComponent<SafeArea>()->Apply();
     EXPECT_EQ(safe->GetComponent<RectTransform>()->CanvasRect(), (Rect{0, 48, 1080, 1920 - 96 - 48}));
+}
+
+// Within a remembering scope every answer must still be the one a fresh walk gives: a move of the element or
+// of any parent, by any setter, makes the remembered rectangles below it stale.
+TEST_F(RectTransformTest, RememberedRectsFollowEveryMoveAbove) {
+    SceneObject* panel = Element("Panel", At(100, 100, 400, 400));
+    const RectPlacement stretch{{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20}};
+    SceneObject* column = Element("Column", stretch, panel);
+    SceneObject* cell = Element("Cell", {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 50}}, column);
+    SceneObject* sibling = Element("Sibling", At(0, 0, 30, 30), panel);
+    auto rect = [](SceneObject* o) { return o->GetComponent<RectTransform>(); };
+    // The rectangle a fresh walk gives: the same walk with the memory of every element on the way dropped.
+    auto fresh = [&](SceneObject* o) {
+        Rect r = ComputeRect(rect(panel)->ParentRect(), rect(panel)->placement);
+        r = ComputeRect(r, rect(column)->placement);
+        return o == cell ? ComputeRect(r, rect(cell)->placement) : r;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> move;
+    } moves[] = {
+        {"the top element resized",
+         [&] {
+             rect(panel)->SetSizeDelta({600, 300});
+         }},
+        {"the top element moved",
+         [&] {
+             rect(panel)->SetAnchoredPosition({5, 7});
+         }},
+        {"the middle element's anchors",
+         [&] {
+             rect(column)->SetAnchors({0.25f, 0}, {1, 0.5f});
+         }},
+        {"the middle element's pivot",
+         [&] {
+             rect(column)->SetPivot({0, 0});
+         }},
+        {"a fitted size", [&] { rect(panel)->SetSizeWithCurrentAnchors(1, 800); }},
+        {"stretched", [&] { rect(column)->Stretch(); }},
+        {"the element itself",
+         [&] {
+             rect(cell)->SetSizeDelta({-10, 70});
+         }},
+        {"a sibling only",
+         [&] {
+             rect(sibling)->SetSizeDelta({90, 90});
+         }},
+    };
+    RectTransform::RememberedRects remembering;
+    for (const auto& m : moves) {
+        ASSERT_EQ(rect(cell)->LocalRect(), fresh(cell)) << m.what;  // remembered from here on
+        m.move();
+        EXPECT_EQ(rect(cell)->LocalRect(), fresh(cell)) << "after " << m.what;
+        EXPECT_EQ(rect(column)->LocalRect(), fresh(column)) << "after " << m.what;
+    }
+    // A copy sits elsewhere: it does not answer with its source's rectangle.
+    SceneObject* copy = World::Instantiate(*cell, panel);
+    EXPECT_EQ(rect(copy)->LocalRect(), ComputeRect(rect(panel)->LocalRect(), rect(cell)->placement));
+}
+
+TEST_F(RectTransformTest, NothingIsRememberedOutsideAScope) {
+    SceneObject* panel = Element("Panel", At(0, 0, 400, 400));
+    SceneObject* child = Element("Child", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}, panel);
+    auto* rt = child->GetComponent<RectTransform>();
+    {
+        RectTransform::RememberedRects remembering;
+        EXPECT_FLOAT_EQ(rt->Size().x, 400);
+    }
+    // Fields written directly (as layouts and screens do) are seen once the scope has ended.
+    panel->GetComponent<RectTransform>()->placement.sizeDelta = {250, 400};
+    EXPECT_FLOAT_EQ(rt->Size().x, 250);
+    {
+        RectTransform::RememberedRects remembering;
+        EXPECT_FLOAT_EQ(rt->Size().x, 250);
+    }
 }
 
 }  // namespace
