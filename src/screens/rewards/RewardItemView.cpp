@@ -37,11 +37,10 @@ double UnscaledNow() {
 // HH:MM:SS with every whole hour counted: a daily gift's 24 hours read 24:00:00, where the usual time text
 // drops whole days and would read 00:00:00.
 std::string CountdownText(double seconds) {
-    const auto total = static_cast<int64_t>(std::max(0.0, seconds));
-    const std::string clock = Helpers::Utils::GetRemainingTime(static_cast<double>(total % 3600));
-    char hours[24];
-    std::snprintf(hours, sizeof hours, "%02lld", static_cast<long long>(total / 3600));
-    return hours + clock.substr(2);
+    const auto total = static_cast<long long>(std::max(0.0, seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+    return text;
 }
 
 std::string Refusal(const Api::BaseRootObject& answer, int statusCode) {

@@ -24,6 +24,7 @@
 #include "ui/DynamicButtons.h"
 #include "ui/UiComponents.h"
 #include "unit/content/ContentHostFixture.h"
+#include "unit/screens/ScreenHostFixture.h"
 #include "unit/ui/UiFixture.h"
 
 namespace Orvanta::Screens {
@@ -41,18 +42,10 @@ std::string Refusal(const std::string& code) {
     return R"({"status": "error", "errors": {"messages": [{"code": ")" + code + R"(", "message": "no"}]}})";
 }
 
-class AccountScreenTest : public UI::Testing::UiTest {
+class AccountScreenTest : public Testing::ScreenHostTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        root = Helpers::Testing::UniqueTempFolder("orvanta-account");
-        data = std::make_unique<Platform::DataFolder>(root / "data");
-        settings = std::make_unique<Platform::Settings>(root / "settings");
-        Helpers::Host() = Helpers::ContentHost{};
-        Helpers::Host().dataFolder = data.get();
-        Helpers::Host().settings = settings.get();
-        Helpers::Host().http = &http;
-        Helpers::Host().packagedRoot = root / "packaged";
+        SetUpHost("orvanta-account");
         World::AddPhaseHook(Engine::Phase::HttpCompletions, [this] { http.Poll(); });
         Api::ClientServerManager::Instance().Setup({.http = &http});
         UI::RegisterUiComponents();
@@ -107,10 +100,7 @@ protected:
     }
     void TearDown() override {
         AccountConnections() = {};
-        UiTest::TearDown();
-        Helpers::Host() = Helpers::ContentHost{};
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        ScreenHostTest::TearDown();
     }
 
     void Open() {
@@ -154,10 +144,6 @@ protected:
         return "";
     }
 
-    std::filesystem::path root;
-    std::unique_ptr<Platform::DataFolder> data;
-    std::unique_ptr<Platform::Settings> settings;
-    Http::FakeClient http;
     UserProfile profile;
     UI::MessageBoxScreen* box = nullptr;
     UI::Testing::TestScreen* home = nullptr;

@@ -27,6 +27,7 @@
 #include "story_views/StoryViewComponents.h"
 #include "ui/UiComponents.h"
 #include "unit/content/ContentHostFixture.h"
+#include "unit/screens/ScreenHostFixture.h"
 #include "unit/ui/UiFixture.h"
 
 namespace Orvanta::Screens {
@@ -58,18 +59,10 @@ public:
     }
 };
 
-class CallbackScreensTest : public UI::Testing::UiTest {
+class CallbackScreensTest : public Testing::ScreenHostTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        root = Helpers::Testing::UniqueTempFolder("orvanta-callbacks");
-        data = std::make_unique<Platform::DataFolder>(root / "data");
-        settings = std::make_unique<Platform::Settings>(root / "settings");
-        Helpers::Host() = Helpers::ContentHost{};
-        Helpers::Host().dataFolder = data.get();
-        Helpers::Host().settings = settings.get();
-        Helpers::Host().http = &http;
-        Helpers::Host().packagedRoot = root / "packaged";
+        SetUpHost("orvanta-callbacks");
         World::AddPhaseHook(Engine::Phase::HttpCompletions, [this] { http.Poll(); });
         Helpers::Testing::InstallTestDecoder();
         Engine::SetAudioDevice(std::make_shared<Engine::SilentAudioDevice>());
@@ -98,10 +91,7 @@ protected:
     void TearDown() override {
         UI::CallbackDispatcherLink::Clear();
         CallbackScreenConnections() = {};
-        UiTest::TearDown();
-        Helpers::Host() = Helpers::ContentHost{};
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        ScreenHostTest::TearDown();
     }
 
     UI::BackStackManager& Stack() { return UI::BackStackManager::Instance(); }
@@ -129,10 +119,6 @@ protected:
         return labels;
     }
 
-    std::filesystem::path root;
-    std::unique_ptr<Platform::DataFolder> data;
-    std::unique_ptr<Platform::Settings> settings;
-    Platform::Http::FakeClient http;
     Platform::RecordingHaptics haptics;
     UI::Testing::TestScreen* home = nullptr;
     TestDispatcher* dispatcher = nullptr;
