@@ -201,6 +201,115 @@ std::string ChoiceUnlockKey(int storyId, const std::string& slug, int64_t sequen
            std::to_string(plan) + ":" + std::to_string(choice);
 }
 
+Story ReadStoryFolder(const std::filesystem::path& folder, const std::string& contentUrl,
+                      std::set<std::filesystem::path>* fullPictures) {
+    const auto storyFile = folder / "story.json";
+    Ordered record = ReadJsonFile(storyFile);
+    Story story;
+    story.id = Json::ReadInt(record, "id");
+    story.folder = folder.filename().string();
+    if (story.id <= 0) {
+        throw std::runtime_error(storyFile.string() + ": missing or repeated story \"id\"");
+    }
+    const std::string base = contentUrl + story.folder + "/";
+    const auto* chapters = Json::Find(record, "chapters");
+    if (chapters == nullptr || !chapters->is_array() || chapters->empty()) {
+        throw std::runtime_error(storyFile.string() + ": no \"chapters\"");
+    }
+    std::set<int> chapterIds;
+    for (const auto& item : *chapters) {
+        Chapter chapter;
+        chapter.id = Json::ReadInt(item, "id");
+        chapter.slug = Json::ReadTextOr(item, "slug");
+        chapter.title = Json::ReadTextOr(item, "title");
+        chapter.file = Json::ReadTextOr(item, "file");
+        const auto file = folder / chapter.file;
+        if (chapter.id <= 0 || chapter.slug.empty() || !chapterIds.insert(chapter.id).second) {
+            throw std::runtime_error(storyFile.string() + ": a chapter needs a unique \"id\" and a \"slug\"");
+        }
+        Ordered document = ReadJsonFile(file);
+        chapter.mode = Json::ReadTextOr(document, "mode", Json::ReadTextOr(record, "mode", "classic"));
+        if (auto* topbar = Json::Find(document, "topbar")) {
+            chapter.topbar = *topbar;
+            MakeAbsolute(chapter.topbar, "thumb", base);
+        }
+        if (auto* scenario = Json::Find(document, "scenario")) {
+            chapter.scenario = *scenario;
+        }
+        std::vector<std::string> full;
+        try {
+            ResolveScript(chapter.scenario, base, full);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(file.string() + ": " + e.what());
+        }
+        // Known by the file they open, so that no other spelling of the path (or a link to the file)
+        // serves them.
+        for (const auto& picture : full) {
+            std::error_code ec;
+            auto path = std::filesystem::weakly_canonical(folder / picture, ec);
+            if (fullPictures != nullptr && !IsAbsoluteAddress(picture) && !ec) {
+                fullPictures->insert(std::move(path));
+            }
+        }
+        story.chapters.push_back(std::move(chapter));
+    }
+    if (auto* assets = Json::Find(record, "assets")) {
+        story.assets = *assets;
+    } else {
+        story.assets = Ordered::object();
+    }
+    ResolveAssets(story.assets, base);
+    record.erase("chapters");
+    record.erase("assets");
+    for (const char* key : {"cover", "thumb", "image", "icon"}) {
+        MakeAbsolute(record, key, base);
+    }
+    story.record = std::move(record);
+    return story;
+}
+
+Ordered FreshProgressRecord(const Chapter& chapter) {
+    return Ordered{{"chapter_slug", chapter.slug},
+                   {"sequence_num", 1},
+                   {"plan_num", 1},
+                   {"dialog_num", 0},
+                   {"completed", 0}};
+}
+
+Ordered ChapterDocument(const Story& story, size_t chapterIndex, const ChapterPlayer& player, Ordered assets,
+                        Ordered scenario) {
+    const Chapter& chapter = story.chapters.at(chapterIndex);
+    // Server-side notes of the catalogue ("base" layers) are not part of the document.
+    if (auto* avatar = Json::Find(assets, "avatar")) {
+        avatar->erase("base");
+    }
+    if (auto* boyfriends = Json::Find(assets, "boyfriends");
+        boyfriends != nullptr && boyfriends->is_array()) {
+        for (auto& character : *boyfriends) {
+            character.erase("base");
+        }
+    }
+    Ordered document{{"scenario", std::move(scenario)},
+                     {"infos",
+                      {{"userData",
+                        {{"game_id", story.id},
+                         {"chapters", Ordered::array({player.record})},
+                         {"choices", player.choices},
+                         {"inputs", player.inputs}}}}},
+                     {"chapter",
+                      {{"id", chapter.id},
+                       {"slug", chapter.slug},
+                       {"mode", chapter.mode},
+                       {"title", chapter.title},
+                       {"number", chapterIndex + 1},
+                       {"count", story.chapters.size()}}},
+                     {"assets", std::move(assets)}};
+    if (!chapter.topbar.is_null()) {
+        document["topbar"] = chapter.topbar;
+    }
+    return document;
+}
+
 void Content::Load(const std::filesystem::path& root, const std::string& contentUrl) {
     root_ = root;
     stories_.clear();
@@ -218,67 +327,16 @@ void Content::Load(const std::filesystem::path& root, const std::string& content
     std::set<int> storyIds;
     std::set<int> chapterIds;
     for (const auto& folder : folders) {
-        const auto storyFile = folder / "story.json";
-        Ordered record = ReadJsonFile(storyFile);
-        Story story;
-        story.id = Json::ReadInt(record, "id");
-        story.folder = folder.filename().string();
-        if (story.id <= 0 || !storyIds.insert(story.id).second) {
-            throw std::runtime_error(storyFile.string() + ": missing or repeated story \"id\"");
+        Story story = ReadStoryFolder(folder, contentUrl, &fullPictures_);
+        if (!storyIds.insert(story.id).second) {
+            throw std::runtime_error((folder / "story.json").string() + ": missing or repeated story \"id\"");
         }
-        const std::string base = contentUrl + story.folder + "/";
-        const auto* chapters = Json::Find(record, "chapters");
-        if (chapters == nullptr || !chapters->is_array() || chapters->empty()) {
-            throw std::runtime_error(storyFile.string() + ": no \"chapters\"");
-        }
-        for (const auto& item : *chapters) {
-            Chapter chapter;
-            chapter.id = Json::ReadInt(item, "id");
-            chapter.slug = Json::ReadTextOr(item, "slug");
-            chapter.title = Json::ReadTextOr(item, "title");
-            const auto file = folder / Json::ReadTextOr(item, "file");
-            if (chapter.id <= 0 || chapter.slug.empty() || !chapterIds.insert(chapter.id).second) {
-                throw std::runtime_error(storyFile.string() +
+        for (const auto& chapter : story.chapters) {
+            if (!chapterIds.insert(chapter.id).second) {
+                throw std::runtime_error((folder / "story.json").string() +
                                          ": a chapter needs a unique \"id\" and a \"slug\"");
             }
-            Ordered document = ReadJsonFile(file);
-            chapter.mode = Json::ReadTextOr(document, "mode", Json::ReadTextOr(record, "mode", "classic"));
-            if (auto* topbar = Json::Find(document, "topbar")) {
-                chapter.topbar = *topbar;
-                MakeAbsolute(chapter.topbar, "thumb", base);
-            }
-            if (auto* scenario = Json::Find(document, "scenario")) {
-                chapter.scenario = *scenario;
-            }
-            std::vector<std::string> fullPictures;
-            try {
-                ResolveScript(chapter.scenario, base, fullPictures);
-            } catch (const std::runtime_error& e) {
-                throw std::runtime_error(file.string() + ": " + e.what());
-            }
-            // Known by the file they open, so that no other spelling of the path (or a link to the file)
-            // serves them.
-            for (const auto& full : fullPictures) {
-                std::error_code ec;
-                auto picture = std::filesystem::weakly_canonical(folder / full, ec);
-                if (!IsAbsoluteAddress(full) && !ec) {
-                    fullPictures_.insert(std::move(picture));
-                }
-            }
-            story.chapters.push_back(std::move(chapter));
         }
-        if (auto* assets = Json::Find(record, "assets")) {
-            story.assets = *assets;
-        } else {
-            story.assets = Ordered::object();
-        }
-        ResolveAssets(story.assets, base);
-        record.erase("chapters");
-        record.erase("assets");
-        for (const char* key : {"cover", "thumb", "image", "icon"}) {
-            MakeAbsolute(record, key, base);
-        }
-        story.record = std::move(record);
         stories_.push_back(std::move(story));
     }
     if (stories_.empty()) {
@@ -348,7 +406,7 @@ std::optional<PaidMedia> Content::FindMedia(const Story& story, const Chapter& c
 Ordered Content::ServedScenario(const Story& story, const Chapter& chapter,
                                 const std::set<std::string>& unlockedMedia,
                                 const std::set<std::string>& unlockedChoices,
-                                const std::function<std::string(const std::string&)>& ownerAddress) const {
+                                const std::function<std::string(const std::string&)>& ownerAddress) {
     Ordered scenario = chapter.scenario;
     auto& sequences = scenario["sequences"];
     for (size_t s = 0; s < sequences.size(); ++s) {

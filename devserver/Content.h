@@ -22,6 +22,7 @@ struct Chapter {
     std::string slug;
     std::string title;
     std::string mode;
+    std::string file;  // the chapter's file, relative to the story folder
     Ordered topbar;    // null when the chapter has none
     Ordered scenario;  // {"sequences": [...]}
 };
@@ -78,10 +79,10 @@ public:
     // the full picture is served as "file", at the address `ownerAddress` makes of it, and the price is
     // dropped, as it is for paid answers whose key is in `unlockedChoices` (keys as MediaUnlockKey and
     // ChoiceUnlockKey build them).
-    Ordered ServedScenario(const Story& story, const Chapter& chapter,
-                           const std::set<std::string>& unlockedMedia,
-                           const std::set<std::string>& unlockedChoices,
-                           const std::function<std::string(const std::string&)>& ownerAddress) const;
+    static Ordered ServedScenario(const Story& story, const Chapter& chapter,
+                                  const std::set<std::string>& unlockedMedia,
+                                  const std::set<std::string>& unlockedChoices,
+                                  const std::function<std::string(const std::string&)>& ownerAddress);
 
     const std::filesystem::path& Root() const { return root_; }
     // Whether `file` (a canonical path, as opened) is the full picture of a locked medium of any chapter;
@@ -93,6 +94,28 @@ private:
     std::vector<Story> stories_;
     std::set<std::filesystem::path> fullPictures_;  // canonical, links followed
 };
+
+// Reads one story folder (story.json and every chapter file it lists) as Load does; addresses are made
+// absolute under `contentUrl` + the folder's name + "/". The full pictures of locked media are added to
+// `fullPictures` when given. Throws std::runtime_error naming the file when the story is unusable.
+Story ReadStoryFolder(const std::filesystem::path& folder, const std::string& contentUrl,
+                      std::set<std::filesystem::path>* fullPictures = nullptr);
+
+// What a player holds of a story when a chapter is served: the chapter's progress record, the choice
+// records and the story variables.
+struct ChapterPlayer {
+    Ordered record;
+    Ordered choices = Ordered::array();
+    Ordered inputs = Ordered::object();
+};
+
+// The progress record of a chapter not yet played: its first step.
+Ordered FreshProgressRecord(const Chapter& chapter);
+
+// The story document a chapter start call answers with: `scenario` as ServedScenario made it for the
+// player, `assets` the story's catalogue with the player's outfits (server-side notes are dropped here).
+Ordered ChapterDocument(const Story& story, size_t chapterIndex, const ChapterPlayer& player, Ordered assets,
+                        Ordered scenario);
 
 // Sum of the "value" parameters of the "purchase" actions of a display element.
 int ElementPrice(const Ordered& element);

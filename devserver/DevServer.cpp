@@ -791,9 +791,14 @@ bool Server::Start(std::string* error) {
     } catch (const std::exception& e) {
         return fail(e.what());
     }
-    s.api =
-        std::make_unique<GameApi>(s.content, *s.players, s.rootUrl, o.translations, [&s] { return s.Now(); });
     s.oauth = std::make_unique<OAuthProvider>(o.oauth, [&s] { return s.Now(); });
+    s.api = std::make_unique<GameApi>(
+        s.content, *s.players, s.rootUrl, o.translations, [&s] { return s.Now(); },
+        [&s](SocialNetwork network, const std::string& token) {
+            return s.oauth->VerifyToken(network == SocialNetwork::Apple ? OAuthProvider::TokenUse::Identity
+                                                                        : OAuthProvider::TokenUse::Access,
+                                        token, network);
+        });
     s.RegisterRoutes();
     s.thread = std::thread([&s] { s.http.listen_after_bind(); });
     for (int i = 0; i < 5000 && !s.http.is_running(); ++i) {

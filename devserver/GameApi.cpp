@@ -18,6 +18,10 @@ constexpr int kVideoReward = 3;
 constexpr int kVideoCooldown = 30 * 60;
 constexpr size_t kMaxTextLength = 512;
 
+// A refusal goes to the client with its error list and a status its pipeline hands to the caller: 402 (not
+// enough currency), 409 (the player's progress does not allow it) or 422 (the request names what is not
+// there, or is malformed). The client re-sends 403, 404, 405 and 5xx answers as server faults, so game
+// refusals never use them; 404 stays for addresses that name no endpoint or file.
 [[noreturn]] void Fail(int status, std::string code, std::string message) {
     throw ApiError{status, std::move(code), std::move(message)};
 }
@@ -114,12 +118,14 @@ bool PictureSigner::Accepts(std::string_view player, std::string_view path,
 }
 
 GameApi::GameApi(const Content& content, Players& players, std::string rootUrl,
-                 std::filesystem::path translations, std::function<int64_t()> clock)
+                 std::filesystem::path translations, std::function<int64_t()> clock,
+                 SocialTokenCheck socialCheck)
     : content_(content),
       players_(players),
       rootUrl_(std::move(rootUrl)),
       translations_(std::move(translations)),
       clock_(std::move(clock)),
+      socialCheck_(std::move(socialCheck)),
       pictures_(players.ContentKey(), ContentUrl("")) {}
 
 const std::map<std::string, int>& GameApi::Locales() {
@@ -173,7 +179,7 @@ const Story& GameApi::StoryParam(const Call& call, size_t index) const {
     }
     const Story* story = id > 0 && id < 1'000'000'000 ? content_.FindStory(static_cast<int>(id)) : nullptr;
     if (story == nullptr) {
-        Fail(404, "STORY_NOT_FOUND", "There is no such story");
+        Fail(422, "STORY_NOT_FOUND", "There is no such story");
     }
     return *story;
 }
@@ -186,7 +192,7 @@ const Chapter& GameApi::ChapterParam(const Story& story, const Call& call, size_
     const Chapter* chapter =
         id > 0 && id < 1'000'000'000 ? content_.FindChapter(story, static_cast<int>(id)) : nullptr;
     if (chapter == nullptr) {
-        Fail(404, "CHAPTER_NOT_FOUND", "There is no such chapter in this story");
+        Fail(422, "CHAPTER_NOT_FOUND", "There is no such chapter in this story");
     }
     return *chapter;
 }
@@ -331,16 +337,19 @@ Ordered GameApi::Screens(const Player& player) {
 }
 
 std::string GameApi::LocalizationStamp() const {
-    std::filesystem::file_time_type newest{};
+    // The file clock's epoch lies far from the system's (in the year 2174 with this library), so the search
+    // starts from no file at all rather than from a zero time point; with no dictionary the stamp is 1970's.
+    std::optional<std::filesystem::file_time_type> newest;
     std::error_code ec;
     for (const auto& [code, id] : Locales()) {
         auto time = std::filesystem::last_write_time(translations_ / (code + ".json"), ec);
-        if (!ec && time > newest) {
+        if (!ec && (!newest || time > *newest)) {
             newest = time;
         }
     }
-    auto seconds =
-        std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(newest));
+    const auto seconds =
+        newest ? std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(*newest))
+               : std::chrono::sys_seconds{};
     std::time_t t = std::chrono::system_clock::to_time_t(seconds);
     std::tm tm{};
     gmtime_r(&t, &tm);
@@ -430,11 +439,23 @@ Ordered GameApi::LinkSuccess(int64_t playerId, const std::string& code, const st
                    {"data", {{"user", UserRecord(*players_.ById(playerId))}, {"token", token}}}};
 }
 
+bool GameApi::Proves(SocialNetwork network, const std::string& token, const std::string& id) const {
+    if (!socialCheck_ || token.empty()) {
+        return false;
+    }
+    const std::optional<std::string> proven = socialCheck_(network, token);
+    return proven && *proven == id;
+}
+
 Reply GameApi::AssignFacebook(Call& call) {
     std::string facebookId = BodyText(call.body, "facebook_id", 128);
     std::string email = BodyText(call.body, "email", 254);
     if (IsBlank(facebookId)) {
         Fail(422, "ERROR_FB_SIGNIN", "\"facebook_id\" is required");
+    }
+    // The id is the client's word; the access token is the social network's proof of it.
+    if (!Proves(SocialNetwork::Facebook, BodyText(call.body, "access_token", 8192), facebookId)) {
+        Fail(422, "ERROR_FB_SIGNIN", "The social sign-in could not be verified");
     }
     if (auto owner = players_.IdByFacebook(facebookId); owner && *owner != call.player->id) {
         Fail(409, "ERROR_FB_ACCOUNT_TAKEN", "This Facebook account belongs to another player");
@@ -454,6 +475,9 @@ Reply GameApi::AssignApple(Call& call) {
     std::string email = BodyText(call.body, "email", 254);
     if (IsBlank(appleId) || IsBlank(identity)) {
         Fail(422, "ERROR_APPLE_SIGNIN", "\"apple_id\" and \"identity_token\" are required");
+    }
+    if (!Proves(SocialNetwork::Apple, identity, appleId)) {
+        Fail(422, "ERROR_APPLE_SIGNIN", "The Apple sign-in could not be verified");
     }
     if (auto owner = players_.IdByApple(appleId); owner && *owner != call.player->id) {
         Fail(409, "ERROR_APPLE_ACCOUNT_TAKEN", "This Apple ID belongs to another player");
@@ -533,11 +557,7 @@ Reply GameApi::Support(Call& call) {
 // ---- playing ----
 
 Ordered GameApi::FreshRecord(const Chapter& chapter) const {
-    return Ordered{{"chapter_slug", chapter.slug},
-                   {"sequence_num", 1},
-                   {"plan_num", 1},
-                   {"dialog_num", 0},
-                   {"completed", 0}};
+    return FreshProgressRecord(chapter);
 }
 
 Progress GameApi::StartProgress(int64_t playerId, const Story& story) {
@@ -573,38 +593,13 @@ Ordered GameApi::StoryDocument(const Player& player, const Story& story, const P
             }
         }
     }
-    // Server-side notes of the catalogue ("base" layers) are not part of the document.
-    if (auto* avatar = Json::Find(assets, "avatar")) {
-        avatar->erase("base");
-    }
-    if (auto* boyfriends = Json::Find(assets, "boyfriends");
-        boyfriends != nullptr && boyfriends->is_array()) {
-        for (auto& character : *boyfriends) {
-            character.erase("base");
-        }
-    }
     Ordered scenario = content_.ServedScenario(
         story, chapter, players_.Unlocks(player.id, "media"), players_.Unlocks(player.id, "choice"),
         [&](const std::string& full) { return pictures_.OwnerAddress(player.id, full); });
-    Ordered document{{"scenario", std::move(scenario)},
-                     {"infos",
-                      {{"userData",
-                        {{"game_id", story.id},
-                         {"chapters", Ordered::array({progress.record})},
-                         {"choices", progress.choices},
-                         {"inputs", progress.inputs}}}}},
-                     {"chapter",
-                      {{"id", chapter.id},
-                       {"slug", chapter.slug},
-                       {"mode", chapter.mode},
-                       {"title", chapter.title},
-                       {"number", progress.chapterIndex + 1},
-                       {"count", story.chapters.size()}}},
-                     {"assets", std::move(assets)}};
-    if (!chapter.topbar.is_null()) {
-        document["topbar"] = chapter.topbar;
-    }
-    return document;
+    return ChapterDocument(
+        story, static_cast<size_t>(progress.chapterIndex),
+        {.record = progress.record, .choices = progress.choices, .inputs = progress.inputs},
+        std::move(assets), std::move(scenario));
 }
 
 Reply GameApi::Play(Call& call) {
@@ -636,7 +631,7 @@ Reply GameApi::RestartChapter(Call& call) {
         progress = StartProgress(call.player->id, story);
     }
     if (index > progress->chapterIndex) {
-        Fail(403, "CHAPTER_LOCKED", "This chapter has not been reached yet");
+        Fail(409, "CHAPTER_LOCKED", "This chapter has not been reached yet");
     }
     auto start = players_.LoadChapterStart(call.player->id, story.id, index).value_or(ChapterStart{});
     progress->chapterIndex = index;
@@ -780,7 +775,7 @@ Reply GameApi::UnlockChoice(Call& call) {
                                       static_cast<int>(std::clamp<int64_t>(plan, -1, 1 << 20)),
                                       static_cast<int>(std::clamp<int64_t>(choice, INT32_MIN, INT32_MAX)));
     if (!price) {
-        Fail(404, "CHOICE_NOT_FOUND", "There is no such answer in this chapter");
+        Fail(422, "CHOICE_NOT_FOUND", "There is no such answer in this chapter");
     }
     std::string key = ChoiceUnlockKey(story.id, chapter.slug, sequence, plan, choice);
     Player player = *call.player;
@@ -804,7 +799,7 @@ Reply GameApi::UnlockMedia(Call& call) {
     }
     auto media = content_.FindMedia(story, chapter, token);
     if (!media) {
-        Fail(404, "MEDIA_NOT_FOUND", "There is no such picture in this chapter");
+        Fail(422, "MEDIA_NOT_FOUND", "There is no such picture in this chapter");
     }
     std::string key = MediaUnlockKey(story.id, token);
     Player player = *call.player;
@@ -828,7 +823,7 @@ Reply GameApi::UnlockWear(Call& call) {
                      ? content_.FindWearPiece(story, &chapter, static_cast<int>(itemId))
                      : std::nullopt;
     if (!piece) {
-        Fail(404, "ITEM_NOT_FOUND", "This piece is not offered in this chapter");
+        Fail(422, "ITEM_NOT_FOUND", "This piece is not offered in this chapter");
     }
     std::string key = std::to_string(story.id) + ":" + std::to_string(itemId);
     Player player = *call.player;
@@ -859,7 +854,7 @@ Reply GameApi::SaveWear(Call& call) {
         }
         int64_t id = BodyInt(item, "id");
         if (id <= 0 || id >= INT32_MAX) {
-            Fail(404, "ITEM_NOT_FOUND", "Unknown piece");
+            Fail(422, "ITEM_NOT_FOUND", "Unknown piece");
         }
         chosen.emplace_back(static_cast<int>(id), BodyText(item, "variant", 64));
     }
@@ -875,7 +870,7 @@ Reply GameApi::SaveWear(Call& call) {
         }
     }
     if (story == nullptr) {
-        Fail(404, "STORY_NOT_FOUND", "These pieces belong to no story");
+        Fail(422, "STORY_NOT_FOUND", "These pieces belong to no story");
     }
     std::string target = Json::ReadTextOr(options, "target", "avatar");
     std::string outfit = Json::ReadTextOr(options, "outfit", "default");
@@ -911,7 +906,7 @@ Reply GameApi::SaveWear(Call& call) {
     for (const auto& [id, variant] : chosen) {
         auto piece = content_.FindWearPiece(*story, nullptr, id, variant);
         if (!piece) {
-            Fail(404, "ITEM_NOT_FOUND", "Unknown piece " + std::to_string(id));
+            Fail(422, "ITEM_NOT_FOUND", "Unknown piece " + std::to_string(id));
         }
         if (piece->amount > 0 && !players_.HasUnlock(call.player->id, "wear",
                                                      std::to_string(story->id) + ":" + std::to_string(id))) {
@@ -957,8 +952,7 @@ Reply GameApi::ClaimReward(Call& call, bool daily) {
     }
     player.soft += daily ? kDailyGiftReward : kVideoReward;
     readyAt = now + (daily ? kDailyGiftCooldown : kVideoCooldown);
-    players_.SetBalances(player.id, player.soft, player.hard);
-    players_.SetRewardTimes(player.id, player.dailyReadyAt, player.videoReadyAt);
+    players_.SetRewardClaim(player.id, player.soft, player.dailyReadyAt, player.videoReadyAt);
     reply.payload = Ordered{{"user", UserRecord(player)},
                             {"message", daily ? "DAILY_GIFT_RECEIVED" : "VIDEO_REWARD_RECEIVED"},
                             {"videoReward", Video(player)},

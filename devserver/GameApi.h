@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "devserver/Content.h"
+#include "devserver/OAuthProvider.h"
 #include "devserver/Players.h"
 #include "json/Json.h"
 
@@ -62,8 +63,14 @@ struct Reply {
 
 class GameApi {
 public:
+    // The identity a social sign-in token proves (OAuthProvider::VerifyToken: an access token for the social
+    // network, an identity token for Apple), nullopt when it proves none.
+    using SocialTokenCheck =
+        std::function<std::optional<std::string>(SocialNetwork, const std::string& token)>;
+
+    // Without `socialCheck` no social link is accepted.
     GameApi(const Content& content, Players& players, std::string rootUrl, std::filesystem::path translations,
-            std::function<int64_t()> clock);
+            std::function<int64_t()> clock, SocialTokenCheck socialCheck = {});
 
     Reply Join(Call& call);
     Reply AssignFacebook(Call& call);
@@ -99,6 +106,8 @@ public:
     static const std::map<std::string, int>& Locales();
 
 private:
+    // Whether `token` proves the identity `id` on `network`.
+    bool Proves(SocialNetwork network, const std::string& token, const std::string& id) const;
     const Story& StoryParam(const Call& call, size_t index) const;
     const Chapter& ChapterParam(const Story& story, const Call& call, size_t index) const;
     Progress StartProgress(int64_t playerId, const Story& story);
@@ -123,6 +132,7 @@ private:
     std::string rootUrl_;
     std::filesystem::path translations_;
     std::function<int64_t()> clock_;
+    SocialTokenCheck socialCheck_;
     PictureSigner pictures_;
 };
 

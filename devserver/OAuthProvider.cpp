@@ -316,7 +316,9 @@ OAuthAnswer OAuthProvider::Token(const std::string& contentType, const std::stri
     Grant& grant = it->second;
     if (grant.used) {
         tokens_.erase(grant.tokenHash);  // a replayed code takes back what it gave
+        tokens_.erase(grant.idTokenHash);
         grant.tokenHash.clear();
+        grant.idTokenHash.clear();
         return TokenError(400, "invalid_grant", "The code was already used");
     }
     grant.used = true;  // whatever follows, this code is spent
@@ -336,9 +338,14 @@ OAuthAnswer OAuthProvider::Token(const std::string& contentType, const std::stri
     const std::string token = RandomSecret();
     const std::string idToken = RandomSecret();
     grant.tokenHash = Json::Sha256Hex(token);
+    grant.idTokenHash = Json::Sha256Hex(idToken);
     std::erase_if(tokens_, [now](const auto& entry) { return entry.second.expiresAt <= now; });
-    tokens_[grant.tokenHash] =
-        IssuedToken{.scopes = grant.scopes, .expiresAt = now + options_.tokenLifetimeSeconds};
+    const SocialNetwork network = FindClient(clientId)->network;
+    const int64_t expiresAt = now + options_.tokenLifetimeSeconds;
+    tokens_[grant.tokenHash] = IssuedToken{
+        .scopes = grant.scopes, .expiresAt = expiresAt, .use = TokenUse::Access, .network = network};
+    tokens_[grant.idTokenHash] = IssuedToken{
+        .scopes = grant.scopes, .expiresAt = expiresAt, .use = TokenUse::Identity, .network = network};
     OAuthAnswer answer;
     answer.body = Ordered{
         {"access_token", token},
@@ -360,7 +367,7 @@ OAuthAnswer OAuthProvider::Profile(const std::string& authorization, const OAuth
     {
         std::lock_guard lock(mutex_);
         auto it = tokens_.find(Json::Sha256Hex(authorization.substr(7)));
-        if (it == tokens_.end() || it->second.expiresAt <= clock_()) {
+        if (it == tokens_.end() || it->second.expiresAt <= clock_() || it->second.use != TokenUse::Access) {
             return ProfileError("The token is unknown, revoked or expired");
         }
         scopes = it->second.scopes;
@@ -383,6 +390,20 @@ OAuthAnswer OAuthProvider::Profile(const std::string& authorization, const OAuth
     OAuthAnswer answer;
     answer.body = profile.dump();
     return answer;
+}
+
+std::optional<std::string> OAuthProvider::VerifyToken(TokenUse use, const std::string& token,
+                                                      SocialNetwork network) {
+    if (token.empty()) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(mutex_);
+    auto it = tokens_.find(Json::Sha256Hex(token));
+    if (it == tokens_.end() || it->second.expiresAt <= clock_() || it->second.use != use ||
+        it->second.network != network) {
+        return std::nullopt;
+    }
+    return options_.identity.id;
 }
 
 OAuthAnswer OAuthProvider::Share(const OAuthParams& query) const {

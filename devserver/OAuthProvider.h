@@ -26,6 +26,10 @@
 //        when the token was granted the e-mail scope. 401 {"error":{"code", "message"}} otherwise.
 //   GET  oauth/share      a small page that shows what would be posted (link, name, caption, picture).
 //
+// The game API links an account to a social identity only on proof: VerifyToken tells which identity a live
+// access token (the social network's link) or identity token (the Apple link) was issued for, and to which
+// network's client.
+//
 // Codes live 60 s and tokens an hour on the server's clock (the admin clock moves them). Codes and tokens
 // are kept only as SHA-256 hashes, in memory. Thread-safe: the HTTP library calls it from several threads.
 
@@ -33,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,9 +47,12 @@ namespace Orvanta::DevServer {
 // Query or form parameters as the HTTP library hands them over (a name may repeat).
 using OAuthParams = std::multimap<std::string, std::string>;
 
+enum class SocialNetwork { Facebook, Apple };
+
 struct OAuthClient {
     std::string id;
     std::string label;  // shown on pages
+    SocialNetwork network = SocialNetwork::Facebook;
 };
 
 struct OAuthIdentity {
@@ -55,8 +63,9 @@ struct OAuthIdentity {
 
 struct OAuthOptions {
     // The client ids of the game's desktop builds (the configuration's "fbAppId" and "appleServiceId").
-    std::vector<OAuthClient> clients{{"824613579024681", "Orvanta (social network)"},
-                                     {"com.orvanta.stories.signin", "Orvanta (Sign in with Apple)"}};
+    std::vector<OAuthClient> clients{
+        {"824613579024681", "Orvanta (social network)", SocialNetwork::Facebook},
+        {"com.orvanta.stories.signin", "Orvanta (Sign in with Apple)", SocialNetwork::Apple}};
     OAuthIdentity identity{"10000000000001", "Orvanta Tester", "tester@orvanta.example"};
     int64_t codeLifetimeSeconds = 60;
     int64_t tokenLifetimeSeconds = 3600;
@@ -79,6 +88,11 @@ public:
     OAuthAnswer Profile(const std::string& authorization, const OAuthParams& query);
     OAuthAnswer Share(const OAuthParams& query) const;
 
+    enum class TokenUse { Access, Identity };
+    // The id of the identity `token` was issued for, when it is a live token of that use, issued to a client
+    // of `network`; nullopt otherwise (unknown, revoked, expired, another use or another network's client).
+    std::optional<std::string> VerifyToken(TokenUse use, const std::string& token, SocialNetwork network);
+
     // Whether `uri` is a redirect URI this provider sends codes to.
     static bool IsLoopbackRedirect(const std::string& uri);
 
@@ -90,11 +104,14 @@ private:
         std::vector<std::string> scopes;
         int64_t expiresAt = 0;
         bool used = false;
-        std::string tokenHash;  // the token it was redeemed for
+        std::string tokenHash;  // the tokens it was redeemed for
+        std::string idTokenHash;
     };
     struct IssuedToken {
         std::vector<std::string> scopes;
         int64_t expiresAt = 0;
+        TokenUse use = TokenUse::Access;
+        SocialNetwork network = SocialNetwork::Facebook;
     };
 
     const OAuthClient* FindClient(const std::string& id) const;
@@ -103,7 +120,7 @@ private:
     std::function<int64_t()> clock_;
     std::mutex mutex_;
     std::unordered_map<std::string, Grant> codes_;         // by SHA-256 of the code
-    std::unordered_map<std::string, IssuedToken> tokens_;  // by SHA-256 of the token
+    std::unordered_map<std::string, IssuedToken> tokens_;  // by SHA-256 of the token (both uses)
 };
 
 }  // namespace Orvanta::DevServer

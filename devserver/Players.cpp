@@ -342,9 +342,9 @@ void Players::SetApple(int64_t playerId, const std::string& appleId, const std::
         {playerId, appleId, email, name});
 }
 
-void Players::SetRewardTimes(int64_t playerId, int64_t dailyReadyAt, int64_t videoReadyAt) {
-    db_.Run("UPDATE players SET daily_ready_at = ?2, video_ready_at = ?3 WHERE id = ?1",
-            {playerId, dailyReadyAt, videoReadyAt});
+void Players::SetRewardClaim(int64_t playerId, int64_t soft, int64_t dailyReadyAt, int64_t videoReadyAt) {
+    db_.Run("UPDATE players SET soft = ?2, daily_ready_at = ?3, video_ready_at = ?4 WHERE id = ?1",
+            {playerId, soft, dailyReadyAt, videoReadyAt});
 }
 
 void Players::Remove(int64_t playerId) {

@@ -84,7 +84,9 @@ public:
                      const std::string& username);
     void SetApple(int64_t playerId, const std::string& appleId, const std::string& email,
                   const std::string& name);
-    void SetRewardTimes(int64_t playerId, int64_t dailyReadyAt, int64_t videoReadyAt);
+    // A claimed reward: the new soft balance and both ready times, written together (a claim is never
+    // paid without its cool-down, or the other way round).
+    void SetRewardClaim(int64_t playerId, int64_t soft, int64_t dailyReadyAt, int64_t videoReadyAt);
     // Marks the account deleted, revokes its tokens and forgets its progress; the udid may join anew.
     void Remove(int64_t playerId);
 

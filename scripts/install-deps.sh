@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libspdlog-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsqlite3-dev libsimdjson-dev
-  libnotify-dev fonts-dejavu-core fonts-dejavu-extra curl
+  libnotify-dev fonts-dejavu-core fonts-dejavu-extra curl graphviz
 )
 
 missing=()

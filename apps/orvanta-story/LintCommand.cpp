@@ -4,18 +4,17 @@
 #include <iostream>
 
 #include "Commands.h"
-#include "story_engine/StoryDocument.h"
 #include "story_engine/StoryLint.h"
 
 namespace Orvanta::Tools {
 
 int RunLint(const std::string& file) {
-    auto document = LoadJsonFile(file);
+    auto document = LoadStoryDocument(file);
     if (!document) {
         return EXIT_INPUT_ERROR;
     }
     bool errors = false;
-    const auto findings = Story::LintStory(Story::UnwrapStoryDocument(std::move(*document)));
+    const auto findings = Story::LintStory(*document);
     for (const auto& finding : findings) {
         std::cout << Story::FormatFinding(finding) << '\n';
         errors = errors || finding.severity == Story::LintFinding::Severity::Error;

@@ -233,7 +233,7 @@ int RunPlay(const std::string& file, const std::vector<std::string>& words) {
     if (auto exitCode = ReadActions(words, actions)) {
         return *exitCode;
     }
-    auto document = LoadJsonFile(file);
+    auto document = LoadStoryDocument(file);
     if (!document) {
         return EXIT_INPUT_ERROR;
     }
@@ -253,7 +253,7 @@ int RunPlay(const std::string& file, const std::vector<std::string>& words) {
         PrintLine(line);
     };
 
-    StoryParser parser(Story::UnwrapStoryDocument(std::move(*document)), {.reporter = reporter});
+    StoryParser parser(std::move(*document), {.reporter = reporter});
     PrintLine(StepLine("start", true, parser));
     for (const Action& action : actions) {
         bool completed = false;

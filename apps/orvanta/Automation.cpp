@@ -310,8 +310,8 @@ bool ParseAutomation(const std::string& text, const std::string& file, Automatio
             }
             c.key = static_cast<int>(*key);
         } else if (c.name == "tap" || c.name == "expect-element" || c.name == "expect-gone" ||
-                   c.name == "screenshot" || c.name == "expect-text" || c.name == "type" ||
-                   c.name == "wait-for" || c.name == "wait-for-text") {
+                   c.name == "screenshot" || c.name == "expect-text" || c.name == "expect-no-text" ||
+                   c.name == "type" || c.name == "wait-for" || c.name == "wait-for-text") {
             if (c.argument.empty()) {
                 return fail(c.name + " expects an argument");
             }
@@ -389,6 +389,11 @@ int RunAutomation(const AutomationScript& script, const AutomationHooks& hooks, 
             LayoutRebuilder::Rebuild();
             if (!VisibleText(c.argument)) {
                 return fail("no visible text contains it");
+            }
+        } else if (c.name == "expect-no-text") {
+            LayoutRebuilder::Rebuild();
+            if (VisibleText(c.argument)) {
+                return fail("a visible text contains it");
             }
         } else if (c.name == "wait-for" || c.name == "wait-for-text") {
             // Frames until the element is active (or the text visible): at most WAIT_FOR_SECONDS of game

@@ -15,6 +15,7 @@
 //                         to the focused field or, without one, to the screen on top)
 //   wheel X Y NOTCHES     turn the mouse wheel at a point in reference units (positive: towards the top)
 //   expect-text TEXT      some visible text contains TEXT
+//   expect-no-text TEXT   no visible text contains TEXT
 //   expect-element PATH   the element exists and is active
 //   wait-for PATH         let frames pass until the element exists and is active (at most 60 s of game
 //                         time, and at least 20 s of real time for the servers to answer)

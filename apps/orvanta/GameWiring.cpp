@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <system_error>
 
+#include "LivePreview.h"
 #include "app/ActionEvents.h"
 #include "app/AppData.h"
 #include "app/Config.h"
@@ -37,6 +38,7 @@
 #include "platform/social/DesktopAppleSignIn.h"
 #include "platform/social/DesktopReviewService.h"
 #include "platform/social/DesktopSocialLogin.h"
+#include "platform/social/FollowingUrlOpener.h"
 #include "screens/ScreensComponents.h"
 #include "screens/ScreensConnections.h"
 #include "screens/account/AccountScreen.h"
@@ -82,6 +84,32 @@ namespace Orvanta::Desktop {
 
 namespace {
 
+// Whether `url` is a plain http address on this machine's loopback interface.
+bool IsLoopbackHttp(const std::string& url) {
+    for (const char* host : {"http://127.0.0.1:", "http://[::1]:", "http://localhost:"}) {
+        if (url.starts_with(host)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The browser of a headless run: loopback pages are fetched and followed (never a redirect that leaves the
+// machine); any other address is only recorded and logged, as with no browser at all.
+class HeadlessBrowser final : public Platform::UrlOpener {
+public:
+    explicit HeadlessBrowser(Platform::Http::Client* http) : follower_({.http = http}) {
+        follower_.rewrite = [](std::string url) { return IsLoopbackHttp(url) ? url : std::string(); };
+    }
+    bool Open(std::string_view url) override {
+        return IsLoopbackHttp(std::string(url)) ? follower_.Open(url) : recorder_.Open(url);
+    }
+
+private:
+    Platform::Social::FollowingUrlOpener follower_;
+    Platform::RecordingUrlOpener recorder_;
+};
+
 // The story screen: the player's canvas with its views below and the black cover on top of them; the views
 // stay clear of the banner advert.
 constexpr const char* STORY_SCREEN = R"({"root": {
@@ -109,8 +137,6 @@ constexpr const char* NEWS_PAGE = "News-Canvas";
 constexpr const char* SETTINGS_PAGE = "Settings-Canvas";
 constexpr PageLayout PAGE_LAYOUTS[] = {{NEWS_PAGE, "layouts/screens/news_page.json"},
                                        {SETTINGS_PAGE, "layouts/screens/settings_page.json"}};
-// The application's background layer under every page (hidden while a chapter is on screen).
-constexpr const char* BACKGROUND_LAYER = "Main/Canvas";
 
 // The story views under the story screen, in drawing order; the story player shows the one it needs.
 constexpr const char* STORY_VIEW_LAYOUTS[] = {"layouts/story/classic_view.json",
@@ -134,6 +160,29 @@ std::string WithTrailingSlash(std::string url) {
         url += '/';
     }
     return url;
+}
+
+// Listens to one report of a sign-in manager: the first profile or error ends both subscriptions (looked up
+// again through `existing`, as the manager may be gone by then) and is handed on.
+template <class Manager, class Existing, class OnLoaded, class... Args>
+void ListenOnce(Manager& manager, Services::Event<Args...> Manager::*loadedEvent,
+                Services::Event<int, const std::string&> Manager::*errorEvent, Existing existing,
+                OnLoaded onLoaded, Screens::SocialError onFailed) {
+    auto ids = std::make_shared<std::pair<uint64_t, uint64_t>>();
+    auto done = [ids, existing, loadedEvent, errorEvent] {
+        if (Manager* live = existing()) {
+            (live->*loadedEvent).Remove(ids->first);
+            (live->*errorEvent).Remove(ids->second);
+        }
+    };
+    ids->first = (manager.*loadedEvent).Add([done, onLoaded](Args... args) {
+        done();
+        onLoaded(args...);
+    });
+    ids->second = (manager.*errorEvent).Add([done, onFailed](int code, const std::string& message) {
+        done();
+        onFailed(code, message);
+    });
 }
 
 // The account screen's links and the restart after a deletion. Each social sign-in reports once: both
@@ -160,45 +209,29 @@ void ConnectAccountScreen(GameData& game) {
             failed(Services::FBManager::ERROR_UNKNOWN, "the Facebook SDK is not initialised");
             return;
         }
-        auto ids = std::make_shared<std::pair<uint64_t, uint64_t>>();
-        auto done = [ids] {
-            if (Services::FBManager* manager = Services::FBManager::Existing()) {
-                manager->OnFacebookProfileLoaded.Remove(ids->first);
-                manager->OnFacebookProfileError.Remove(ids->second);
-            }
-        };
-        ids->first =
-            fb.OnFacebookProfileLoaded.Add([done, loaded](const std::string& token, const std::string& id,
-                                                          const std::string& email, const std::string& name) {
-                done();
+        ListenOnce(
+            fb, &Services::FBManager::OnFacebookProfileLoaded, &Services::FBManager::OnFacebookProfileError,
+            [] { return Services::FBManager::Existing(); },
+            [loaded](const std::string& token, const std::string& id, const std::string& email,
+                     const std::string& name) {
                 loaded({token, id, email, name});
-            });
-        ids->second = fb.OnFacebookProfileError.Add([done, failed](int code, const std::string& message) {
-            done();
-            failed(code, message);
-        });
+            },
+            std::move(failed));
         fb.LoginWithReadPerm(true);
     };
     hooks.appleSupported = [] { return Services::AppleSignInManager::Instance().IsSupported(); };
     hooks.appleSignIn = [](std::function<void(const Screens::AppleProfile&)> loaded,
                            Screens::SocialError failed) {
         Services::AppleSignInManager& apple = Services::AppleSignInManager::Instance();
-        auto ids = std::make_shared<std::pair<uint64_t, uint64_t>>();
-        auto done = [ids] {
-            Services::AppleSignInManager& manager = Services::AppleSignInManager::Instance();
-            manager.OnAppleProfileLoaded.Remove(ids->first);
-            manager.OnAppleProfileError.Remove(ids->second);
-        };
-        ids->first = apple.OnAppleProfileLoaded.Add(
-            [done, loaded](const std::string& id, const std::string& email, const std::string& name,
-                           const std::string& identityToken, const std::string& authCode) {
-                done();
+        ListenOnce(
+            apple, &Services::AppleSignInManager::OnAppleProfileLoaded,
+            &Services::AppleSignInManager::OnAppleProfileError,
+            [] { return &Services::AppleSignInManager::Instance(); },
+            [loaded](const std::string& id, const std::string& email, const std::string& name,
+                     const std::string& identityToken, const std::string& authCode) {
                 loaded({id, email, name, identityToken, authCode});
-            });
-        ids->second = apple.OnAppleProfileError.Add([done, failed](int code, const std::string& message) {
-            done();
-            failed(code, message);
-        });
+            },
+            std::move(failed));
         apple.SignIn();
     };
 }
@@ -207,6 +240,9 @@ void ConnectAccountScreen(GameData& game) {
 
 struct GameWiring::Parts {
     std::unique_ptr<DevServer::Server> server;
+    DevServer::Options serverOptions;       // what the embedded server was started with
+    std::optional<PreviewChapter> preview;  // --story-file
+    Engine::SceneObject* livePreview = nullptr;
     std::unique_ptr<Platform::Http::CurlClient> http;
     std::unique_ptr<Platform::Settings> settings;
     std::unique_ptr<Platform::DataFolder> data;
@@ -221,6 +257,7 @@ struct GameWiring::Parts {
     Platform::QuitRequest quit;
     // The platform SDKs' desktop stand-ins.
     std::unique_ptr<Platform::UrlOpener> browser;
+    std::unique_ptr<Platform::Http::CurlClient> browserHttp;  // headless: the stand-in browser's own client
     std::unique_ptr<Platform::Ads::DesktopAdsSdk> ads;
     std::unique_ptr<Platform::AnalyticsEventLog> analyticsLog;
     std::unique_ptr<Platform::DesktopAttribution> attribution;
@@ -249,6 +286,15 @@ void GameWiring::AddOptions(CLI::App& cli, GameWiringOptions& options) {
     cli.add_option("--story", options.storyId,
                    "Feature this story and open its chapter title screen once the home page is up")
         ->check(CommandLine::WholeNumber("a story id", 1, 999999999));
+    CLI::Option* storyFile =
+        cli.add_option("--story-file", options.storyFile,
+                       "Play this chapter file of a story folder on the embedded server (a live preview)")
+            ->check(CLI::ExistingFile)
+            ->excludes("--server")
+            ->excludes("--example")
+            ->excludes("--story");
+    cli.add_flag("--watch", options.watch, "With --story-file: reload the chapter whenever the file is saved")
+        ->needs(storyFile);
     cli.add_flag("--ad-test-suite", options.adTestSuite,
                  "Open the ads test page (the desktop's test adverts) once signed in");
     cli.add_option("link", options.deepLink,
@@ -364,9 +410,23 @@ bool GameWiring::Start(std::string& error) {
     } else {
         DevServer::Options serverOptions;
         serverOptions.content = ORVANTA_WIRING_STORIES_DIR;
+        if (options_.storyFile) {
+            PreviewChapter preview;
+            // Only the chapter's own story folder is served, never what lies beside it.
+            const std::filesystem::path content = folders.server / "preview-content";
+            if (!MakeFolder(folders.server, error) ||
+                !FindPreviewChapter(*options_.storyFile, preview, error) ||
+                !MakePreviewContent(preview, content,
+                                    std::filesystem::path(ORVANTA_WIRING_STORIES_DIR) / "ui", error)) {
+                return false;
+            }
+            serverOptions.content = content;
+            parts_->preview = std::move(preview);
+        }
         serverOptions.translations = ORVANTA_WIRING_DICTIONARIES_DIR;
         // Accounts, progress and purchases outlive the game's run, as they do on a remote server.
         serverOptions.db = folders.server / "players.sqlite";
+        parts_->serverOptions = serverOptions;
         parts_->server = std::make_unique<DevServer::Server>(serverOptions);
         std::string serverError;
         if (!parts_->server->Start(&serverError)) {
@@ -410,7 +470,14 @@ void GameWiring::FillPlatformServices() {
     Parts& p = *parts_;
     GameData* game = p.game.get();
     if (options_.headless) {
-        p.browser = std::make_unique<Platform::RecordingUrlOpener>();
+        // Nobody sits at a browser in a headless run: pages of loopback servers (the embedded server's
+        // sign-in provider, the SDK's redirect listener) are fetched and followed as a browser would, so a
+        // social sign-in goes through; any other address is only recorded.
+        p.browserHttp = std::make_unique<Platform::Http::CurlClient>(
+            Platform::Http::CurlClientOptions{.maxRedirects = 0});
+        p.browser = std::make_unique<HeadlessBrowser>(p.browserHttp.get());
+        Engine::World::AddPhaseHook(Engine::Phase::HttpCompletions,
+                                    [http = p.browserHttp.get()] { http->Poll(); });
     } else {
         p.browser = std::make_unique<Platform::DesktopUrlOpener>();
     }
@@ -638,8 +705,12 @@ void GameWiring::FillServices() {
     Screens::PrivacyPopupCanvas::Connections() = {
         .consentTaken = [] { return Services::MediationManager::Instance().IsEUConsentTaken(); },
         .storeConsent = [](bool consent) { Services::MediationManager::Instance().SetEUConsent(consent); }};
-    Game::SplashCanvas::Connections().requestedStory =
-        [story = options_.storyId]() -> std::optional<std::string> {
+    // The live preview features the story of its chapter file.
+    std::optional<int> featured = options_.storyId;
+    if (p.preview) {
+        featured = p.preview->storyId;
+    }
+    Game::SplashCanvas::Connections().requestedStory = [story = featured]() -> std::optional<std::string> {
         return story ? std::optional<std::string>(std::to_string(*story)) : std::nullopt;
     };
 
@@ -787,9 +858,6 @@ bool GameWiring::LoadScreens(std::string& error) {
     }
     if (Story::ChapterTitleCanvas* title = Story::ChapterTitleCanvas::Instance()) {
         title->player = player;
-        if (!title->backgroundCanvas.IsAlive()) {
-            title->backgroundCanvas = Engine::World::Find(BACKGROUND_LAYER);
-        }
     }
     Log::Info("@@@ Screens ready");
     return true;
@@ -812,6 +880,14 @@ void GameWiring::OnGameLoaded() {
         auto* example = parts_->example->AddComponent<Story::Example>();
         example->player = Story::StoryPlayer::Instance();
         example->resourcesRoot = options_.assetsDir;
+        return;
+    }
+    if (parts_->preview) {
+        parts_->livePreview = Engine::World::CreateObject("LivePreview");
+        auto* preview = parts_->livePreview->AddComponent<LivePreview>();
+        preview->chapter = *parts_->preview;
+        preview->watch = options_.watch;
+        preview->hooks.reloadServer = [this](std::string& error) { return RestartServer(error); };
         return;
     }
     if (options_.storyId) {
@@ -837,6 +913,24 @@ Engine::Task<void> GameWiring::OpenStoryWhenIdle(int storyId) {
     } else {
         Screens::PushChapterTitle("", {std::to_string(storyId), "", "0", ""});
     }
+}
+
+bool GameWiring::RestartServer(std::string& error) {
+    if (!parts_->server) {
+        error = "the game does not run the embedded server";
+        return false;
+    }
+    DevServer::Options serverOptions = parts_->serverOptions;
+    serverOptions.port = parts_->server->Port();  // the client keeps its address
+    parts_->server->Stop();
+    parts_->server = std::make_unique<DevServer::Server>(serverOptions);
+    std::string serverError;
+    if (!parts_->server->Start(&serverError)) {
+        error = "the embedded game server did not start again: " + serverError;
+        Log::Error("@@@ {}", error);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace Orvanta::Desktop

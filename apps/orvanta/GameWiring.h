@@ -60,11 +60,16 @@ struct GameWiringOptions {
     std::optional<std::string> deepLink;
     // Brings the game's window back in front (a reminder was chosen). Empty: nothing.
     std::function<void()> raiseWindow;
+    // --story-file FILE: play this chapter file of a story folder on the embedded server (LivePreview.h);
+    // --watch: reload it whenever it is saved.
+    std::optional<std::filesystem::path> storyFile;
+    bool watch = false;
 };
 
 class GameWiring {
 public:
-    // Adds --server URL, --example, --story ID, --ad-test-suite and the optional deep link address.
+    // Adds --server URL, --example, --story ID, --story-file FILE, --watch, --ad-test-suite and the
+    // optional deep link address.
     static void AddOptions(CLI::App& cli, GameWiringOptions& options);
     // Makes the UI, story view and chat components loadable from layouts (idempotent).
     static void RegisterComponents();
@@ -110,6 +115,9 @@ private:
     void OnGameLoaded();
     void OpenStartAddress();
     Engine::Task<void> OpenStoryWhenIdle(int storyId);
+    // Stops the embedded server and starts it again on the same port and database, reading its content
+    // anew (the live preview). False with the reason in `error`.
+    bool RestartServer(std::string& error);
 
     GameWiringOptions options_;
     std::string apiBase_;

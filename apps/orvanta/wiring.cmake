@@ -6,7 +6,7 @@ orvanta_target_defaults(orvanta_game_folders)
 
 # The game's start-up wiring: the embedded reference server, the services of every module and the first
 # screens. A library of its own so that the desktop game and the start-up test share it.
-add_library(orvanta_game_wiring ${CMAKE_CURRENT_LIST_DIR}/GameWiring.cpp)
+add_library(orvanta_game_wiring ${CMAKE_CURRENT_LIST_DIR}/GameWiring.cpp ${CMAKE_CURRENT_LIST_DIR}/LivePreview.cpp)
 target_link_libraries(orvanta_game_wiring PUBLIC
   orvanta_game_folders orvanta_game orvanta_devserver_lib orvanta_services_ads orvanta_services_analytics orvanta_services_notifications
   orvanta_services_social orvanta_story_classic orvanta_story_chat orvanta_story_views orvanta_ui orvanta_content_cache orvanta_app

@@ -15,6 +15,14 @@ namespace {
 
 constexpr std::string_view kTemporaryMarker = ".tmp.";
 
+AtomicWriteObserver observer = nullptr;
+
+void Done(AtomicWriteStep step) {
+    if (observer != nullptr) {
+        observer(step);
+    }
+}
+
 FileStatus Failure(int code, std::string_view what, const std::filesystem::path& path) {
     return {FileErrorFromErrno(code), std::string(what) + " " + path.string() + ": " + std::strerror(code)};
 }
@@ -99,20 +107,32 @@ FileStatus WriteFileAtomically(const std::filesystem::path& path, std::string_vi
     if (int code = WriteAll(fd, content); code != 0) {
         return fail(code, "cannot write");
     }
+    Done(AtomicWriteStep::Write);
     if (::fsync(fd) != 0) {
         return fail(errno, "cannot sync");
     }
+    Done(AtomicWriteStep::SyncFile);
     if (::close(fd) != 0) {
         int code = errno;
         ::unlink(temporary.c_str());
         return Failure(code, "cannot close", path);
     }
+    Done(AtomicWriteStep::Close);
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         int code = errno;
         ::unlink(temporary.c_str());
         return Failure(code, "cannot replace", path);
     }
-    return SyncFolder(folder);
+    Done(AtomicWriteStep::Rename);
+    FileStatus synced = SyncFolder(folder);
+    if (synced.Ok()) {
+        Done(AtomicWriteStep::SyncFolder);
+    }
+    return synced;
+}
+
+void SetAtomicWriteObserver(AtomicWriteObserver next) {
+    observer = next;
 }
 
 bool IsAtomicTemporaryName(std::string_view name) {

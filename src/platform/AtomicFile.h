@@ -24,4 +24,11 @@ bool IsAtomicTemporaryName(std::string_view name);
 // Removes such leftovers directly inside `folder`; failures are ignored.
 void RemoveAtomicTemporaries(const std::filesystem::path& folder);
 
+// The steps of WriteFileAtomically, in the order it takes them.
+enum class AtomicWriteStep { Write, SyncFile, Close, Rename, SyncFolder };
+// Told each step of WriteFileAtomically as it succeeds, so that tests can check their order. Null (the
+// default) tells nothing; set it only while no write runs.
+using AtomicWriteObserver = void (*)(AtomicWriteStep step);
+void SetAtomicWriteObserver(AtomicWriteObserver observer);
+
 }  // namespace Orvanta::Platform

@@ -1,5 +1,6 @@
 #include "server/ErrorReporting.h"
 
+#include <algorithm>
 #include <array>
 
 #include "app/StackTrace.h"
@@ -19,6 +20,30 @@ ErrorReportingServices& S() {
 
 std::string Nl() {
     return std::string(ErrorReporting::NEW_LINE);
+}
+
+// Replaces every non-empty text held under a secret's name, at any depth, by "***"; true when one was.
+// "token" is the bearer token of the sign-in and account-link answers.
+bool MaskSecretMembers(Json::Ordered& value) {
+    static constexpr std::array<std::string_view, 5> SECRET_KEYS = {"password", "identity_token", "auth_code",
+                                                                    "access_token", "token"};
+    bool masked = false;
+    if (value.is_object()) {
+        for (auto& [key, member] : value.items()) {
+            if (member.is_string() && !member.get_ref<const std::string&>().empty() &&
+                std::find(SECRET_KEYS.begin(), SECRET_KEYS.end(), key) != SECRET_KEYS.end()) {
+                member = "***";
+                masked = true;
+            } else {
+                masked = MaskSecretMembers(member) || masked;
+            }
+        }
+    } else if (value.is_array()) {
+        for (Json::Ordered& element : value) {
+            masked = MaskSecretMembers(element) || masked;
+        }
+    }
+    return masked;
 }
 
 }  // namespace
@@ -97,7 +122,7 @@ void ErrorReporting::Send(const CSRequestHelper& request, int64_t statusCode, st
     text += "Status Code: " + std::to_string(statusCode) + Nl();
     text += "Error Type: " + std::string(errorType) + Nl();
     text += "Data: " + Nl();
-    text += stringData.value_or("null") + Nl();
+    text += (stringData ? MaskSecrets(*stringData) : "null") + Nl();
     Send(text);
 }
 
@@ -143,21 +168,11 @@ void ErrorReporting::CheckDiskIfLow() {
 }
 
 std::string ErrorReporting::MaskSecrets(const std::string& body) {
-    static constexpr std::array<std::string_view, 3> SECRET_KEYS = {"password", "identity_token",
-                                                                    "auth_code"};
     auto parsed = Json::Parse<Json::Ordered>(body);
-    if (!parsed || !parsed->is_object()) {
+    if (!parsed || !MaskSecretMembers(*parsed)) {
         return body;
     }
-    bool masked = false;
-    for (std::string_view key : SECRET_KEYS) {
-        if (Json::Ordered* v = Json::Find(*parsed, key);
-            v != nullptr && v->is_string() && !v->get_ref<const std::string&>().empty()) {
-            *v = "***";
-            masked = true;
-        }
-    }
-    return masked ? parsed->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : body;
+    return parsed->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace Orvanta::Api

@@ -79,8 +79,9 @@ public:
     // "DISK_SPACE_ALERT_TEXT"); yes quits. Any failure of the check is ignored.
     static void CheckDiskIfLow();
 
-    // A request body with its secrets (password, identity token, authorization code) masked, as written
-    // on the "BODY: " line.
+    // A request or answer body with its secrets (passwords, identity and access tokens, authorization
+    // codes, bearer tokens) masked at any depth, as written on the "BODY: " and "Data: " lines. A body that
+    // is not JSON is returned as it is.
     static std::string MaskSecrets(const std::string& body);
 };
 

@@ -17,8 +17,9 @@ struct AssignFbInputParams {
     std::string username;
     int language_id = 0;
     std::string platform;
+    std::string access_token;  // the social network's proof of facebook_id; a secret
 };
-ORVANTA_RECORD(AssignFbInputParams, facebook_id, email, username, language_id, platform)
+ORVANTA_RECORD(AssignFbInputParams, facebook_id, email, username, language_id, platform, access_token)
 
 struct LoginAppleInputParams {
     std::string apple_id;

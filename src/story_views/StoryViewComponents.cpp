@@ -6,6 +6,7 @@
 #include "story_views/example/Example.h"
 #include "story_views/framework/StoryScreenViews.h"
 #include "story_views/player/StoryPlayer.h"
+#include "ui/UiComponents.h"
 
 namespace Orvanta::Story {
 
@@ -23,6 +24,8 @@ void DefineEffectBubble(const char* name) {
 }  // namespace
 
 void RegisterStoryViewComponents() {
+    // The story layouts use the UI toolkit's widgets too (texts that follow the reading settings).
+    UI::RegisterUiComponents();
     ComponentRegistry::Define<StoryPlayer>("StoryPlayer")
         .Ref("canvasGroup", &StoryPlayer::canvasGroup)
         .Ref("animatingTransform", &StoryPlayer::animatingTransform)

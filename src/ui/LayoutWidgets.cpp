@@ -1,7 +1,10 @@
 #include "ui/LayoutWidgets.h"
 
+#include <algorithm>
+
 #include "app/Config.h"
 #include "content/LocalizationManager.h"
+#include "content/ReadingComfort.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "json/Log.h"
@@ -28,6 +31,72 @@ void FontSizeFromConfig::Apply() {
         text->SetFontSize(static_cast<float>(Config::GetInt(key)));
     } catch (const FormatError& e) {
         Log::Error("FontSizeFromConfig on {}: {}", GetSceneObject().Path(), e.what());
+    }
+}
+
+ReadableText::ReadableText(const ReadableText& other)
+    : Engine::Cloneable<ReadableText>(other),
+      baseFontSize(other.baseFontSize),
+      fitParent(other.fitParent),
+      parentLayoutHeight_(other.parentLayoutHeight_) {}
+
+void ReadableText::Awake() {
+    Engine::Handle<ReadableText> self(this);
+    listener_ = Helpers::ReadingComfort::AddListener([self] {
+        if (ReadableText* live = self.Get()) {
+            live->Apply();
+        }
+    });
+    Apply();
+}
+
+void ReadableText::OnDestroy() {
+    Helpers::ReadingComfort::RemoveListener(listener_);
+    listener_ = 0;
+}
+
+void ReadableText::Apply() {
+    auto* text = GetComponent<Engine::Text>();
+    if (text == nullptr) {
+        return;
+    }
+    if (baseFontSize <= 0) {
+        baseFontSize = text->FontSize();
+    }
+    text->SetFontSize(baseFontSize * Helpers::ReadingComfort::TextScale());
+    FitParent();
+}
+
+void ReadableText::Update() {
+    FitParent();
+}
+
+void ReadableText::FitParent() {
+    if (!fitParent) {
+        return;
+    }
+    auto* text = GetComponent<Engine::Text>();
+    auto* own = GetComponent<Engine::RectTransform>();
+    Engine::SceneObject* parent = GetSceneObject().Parent();
+    auto* plate = parent != nullptr ? parent->GetComponent<Engine::RectTransform>() : nullptr;
+    if (text == nullptr || own == nullptr || plate == nullptr) {
+        return;
+    }
+    const Engine::Rect rect = own->LocalRect();
+    if (text->ContentVersion() == fittedVersion_ && rect.width == fittedWidth_) {
+        return;
+    }
+    fittedVersion_ = text->ContentVersion();
+    fittedWidth_ = rect.width;
+    const Engine::Vec2 size = plate->SizeDelta();
+    if (parentLayoutHeight_ < 0) {
+        parentLayoutHeight_ = size.y;
+    }
+    const float margins = plate->LocalRect().height - rect.height;
+    const float needed = text->PreferredHeight(rect.width) + margins;
+    const float height = std::max(parentLayoutHeight_, needed);
+    if (height != size.y) {
+        plate->SetSizeDelta({size.x, height});
     }
 }
 

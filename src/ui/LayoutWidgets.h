@@ -3,11 +3,13 @@
 //
 //   ColorFromConfig       at start, the configuration colour `key` goes to the Image and the Text on its
 //   object FontSizeFromConfig    at start, the configuration integer `key` becomes the font size of its Text
+//   ReadableText          its Text follows the player's reading text size (ReadingComfort.h)
 //   ToUpper               every frame, its Text shows its own text in upper case
 //   TextTruncExt          sets its Text so that it fits its width, cut and ended with "..." when needed
 //   ScrollInputFieldFixer lets drags that start on an input field scroll the scroll view around it
 //   LoaderLabel           the single "loading" label, hidden until shown
 
+#include <cstdint>
 #include <string>
 
 #include "engine/Component.h"
@@ -34,6 +36,34 @@ public:
 
 protected:
     void Start() override { Apply(); }
+};
+
+// The Text on this object is drawn at `baseFontSize` times the reading text size, and follows every change
+// of that setting at once (the element, and what the layout sizes around it, reflow).
+//
+// With `fitParent`, the text is stretched inside a plate of fixed height (margins set by its offsets): the
+// plate grows upwards, never below its layout height, as far as the text needs at the current size.
+class ReadableText : public Engine::Cloneable<ReadableText> {
+public:
+    float baseFontSize = 0;  // the layout's size; 0: the Text's own size when first applied
+    bool fitParent = false;
+
+    ReadableText() = default;
+    ReadableText(const ReadableText& other);  // a copy subscribes on its own Awake
+    void Apply();
+
+protected:
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void FitParent();
+
+    uint64_t listener_ = 0;
+    float parentLayoutHeight_ = -1;  // the plate's height before it first grew
+    uint64_t fittedVersion_ = 0;
+    float fittedWidth_ = -1;
 };
 
 class ToUpper : public Engine::Cloneable<ToUpper> {

@@ -27,15 +27,11 @@ LoadingPanel* LoadingPanel::Instance() {
     return SingleInstance<LoadingPanel>::Instance();
 }
 
+// The start state: nothing loading, splash, blocker and notice hidden.
 void LoadingPanel::Awake() {
-    SingleInstance<LoadingPanel>::Register(this);
-}
-
-void LoadingPanel::EnsureInitialized() {
-    if (initialized_) {
+    if (!SingleInstance<LoadingPanel>::Register(this)) {
         return;
     }
-    initialized_ = true;
     ShowLoading(false, false, false);
     SetActive(imgSplashBackground, false);
     if (Engine::CanvasGroup* notice = networkErrorPanel.Get()) {
@@ -44,9 +40,6 @@ void LoadingPanel::EnsureInitialized() {
 }
 
 void LoadingPanel::ShowLoading(bool value, bool showSplash, bool shouldUIBlock) {
-    if (!initialized_) {
-        EnsureInitialized();
-    }
     isLoading_ = value;
     SetActive(imgSplashBackground, showSplash);
     SetActive(uiBlocker, shouldUIBlock);
@@ -58,7 +51,6 @@ bool LoadingPanel::IsErrorNetworkShown() const {
 }
 
 void LoadingPanel::ShowErrorNetwork() {
-    EnsureInitialized();
     Engine::CanvasGroup* notice = networkErrorPanel.Get();
     if (!notice) {
         Log::Warning("The loading panel has no network-error notice");

@@ -1,7 +1,7 @@
 #pragma once
 // The loading overlay: the splash background, an input blocker of its own and the transient network-error
-// notice. One instance, placed in the main scene and registered when created; it starts with nothing
-// shown.
+// notice. One instance, placed in the main scene and registered when created (it wakes with its layout
+// complete); it starts with nothing shown.
 //
 // The notice: ShowErrorNetwork() fades it in over 0.2 s, starts fading it out 3 s after the call, over
 // 0.5 s, and then hides it (3.5 s in all). A call while it is still showing starts it again from opacity 0.
@@ -42,15 +42,9 @@ public:
 
 protected:
     void Awake() override;
-    void Start() override { EnsureInitialized(); }
 
 private:
-    // The start state: nothing loading, splash, blocker and notice hidden. Runs once, at the first frame
-    // or at the first call, whichever comes first (a layout sets the references after creation).
-    void EnsureInitialized();
-
     bool isLoading_ = false;
-    bool initialized_ = false;
     Engine::Sequence notice_;
 };
 

@@ -36,16 +36,12 @@ MessageBoxScreen* MessageBoxScreen::Instance() {
 }
 
 void MessageBoxScreen::Awake() {
-    SingleInstance<MessageBoxScreen>::Register(this, OnRegister::Deactivate);
+    if (SingleInstance<MessageBoxScreen>::Register(this, OnRegister::Deactivate)) {
+        BindParts();
+    }
 }
 
-void MessageBoxScreen::EnsureBound() {
-    // Done at the first showing rather than at creation: a layout sets the references and adds the
-    // children after the component was created.
-    if (bound_) {
-        return;
-    }
-    bound_ = true;
+void MessageBoxScreen::BindParts() {
     if (!canvasGroup) {
         canvasGroup = GetComponent<Engine::CanvasGroup>();
     }
@@ -97,7 +93,6 @@ void MessageBoxScreen::ShowRemoveAccountDialog(const std::string& title, const s
 void MessageBoxScreen::_ShowDialogYesNo(const std::string& title, const std::string& msg,
                                         OptionEvent optionEvent, bool isNoButtonActive,
                                         const std::string& sNoButton, const std::string& sYesButton) {
-    EnsureBound();
     optionEvent_ = std::move(optionEvent);
     answered_ = false;
     PlayOpenAnimation();

@@ -90,11 +90,11 @@ private:
     void PlayOpenAnimation();
     void PlayCloseAnimation();
     void StopAnimation();
-    void EnsureBound();
+    // The opacity group, the animated panel and the two buttons' handlers, once the box is registered.
+    void BindParts();
 
     OptionEvent optionEvent_;
     bool answered_ = true;
-    bool bound_ = false;
     uint64_t backAnsweredFrame_ = 0;
     std::vector<Engine::Tween> tweens_;
 };

@@ -1,5 +1,6 @@
 #include "ui/UiComponents.h"
 
+#include "content/LocalizedLabel.h"
 #include "engine/layout/ComponentRegistry.h"
 #include "ui/AlphaAnimation.h"
 #include "ui/CurrencyView.h"
@@ -57,6 +58,9 @@ void RegisterUiComponents() {
     ComponentRegistry::Define<ColorFromConfig>("ColorFromConfig").Field("key", &ColorFromConfig::key);
     ComponentRegistry::Define<FontSizeFromConfig>("FontSizeFromConfig")
         .Field("key", &FontSizeFromConfig::key);
+    ComponentRegistry::Define<ReadableText>("ReadableText")
+        .Field("baseFontSize", &ReadableText::baseFontSize)
+        .Field("fitParent", &ReadableText::fitParent);
     ComponentRegistry::Define<ToUpper>("ToUpper");
     ComponentRegistry::Define<TextTruncExt>("TextTruncExt")
         .Field("maxTextWidth", &TextTruncExt::maxTextWidth);
@@ -64,6 +68,10 @@ void RegisterUiComponents() {
         .Ref("_scrollRect", &ScrollInputFieldFixer::_scrollRect)
         .Ref("_input", &ScrollInputFieldFixer::_input);
     ComponentRegistry::Define<LoaderLabel>("LoaderLabel");
+    // A text element's localized text: a key ("localizedKey"), or a "!!" template in the element's text.
+    ComponentRegistry::Define<Localization::LocalizedLabel>("LocalizedLabel")
+        .Field("localizedKey", &Localization::LocalizedLabel::localizedKey)
+        .Field("shouldCapitalize", &Localization::LocalizedLabel::shouldCapitalize);
     ComponentRegistry::Define<AlphaAnimation>("AlphaAnimation")
         .Field("fromAlpha", &AlphaAnimation::fromAlpha)
         .Field("toAlpha", &AlphaAnimation::toAlpha)

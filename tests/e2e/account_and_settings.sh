@@ -1,11 +1,12 @@
 # e2e.account_and_settings (sourced by support/with_devserver.sh): account_and_settings.txt links an
-# e-mail, changes the language, sends a support message and deletes the account. Here: the server's side
-# of each step.
+# e-mail and the social network, changes the language, sends a support message, reads with large and
+# instant text and deletes the account. Here: the server's side of each step.
 game "$E2E/account_and_settings.txt"
 requests=$(admin GET requests)
 reports=$(admin GET reports)
 faults=()
 grep -q '"path":"/api/v1/users/current/assign"' <<<"$requests" || faults+=("the e-mail link never reached the server")
+grep -q '"path":"/api/v1/users/current/assign/fb"' <<<"$requests" || faults+=("the social link never reached the server")
 grep -q '"path":"/api/v1/users/current/language"' <<<"$requests" || faults+=("the language change never reached the server")
 grep -q 'The storm chapter froze once.' <<<"$reports" || faults+=("the server holds no support message")
 grep -q '"path":"/api/v1/users/current/remove"' <<<"$requests" || faults+=("the deletion never reached the server")

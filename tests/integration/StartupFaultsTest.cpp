@@ -55,6 +55,7 @@ protected:
         options.admin = true;
         options.port = port;
         options.db = root / "server" / "players.sqlite";
+        options.translations = translations;
         server = std::make_unique<DevServer::Server>(options);
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;
@@ -116,6 +117,7 @@ protected:
 
     Testing::TempFolder folder{"orvanta-startup"};
     const std::filesystem::path& root = folder.Path();
+    std::filesystem::path translations;  // the server's dictionaries; empty: the repository's
     std::unique_ptr<DevServer::Server> server;
     std::unique_ptr<httplib::Client> admin;
     std::unique_ptr<GameWiring> wiring;
@@ -189,6 +191,33 @@ TEST_F(StartupFaultsTest, NoServerAsksToRetryKeepsTheFilesAndSignsInOnceTheServe
     MessageBoxScreen::Instance()->OnYesClickEvent();
     ASSERT_TRUE(RunUntil(OnTheHomePage));
     EXPECT_EQ(wiring->Game().User->UDID.value_or(""), udid);
+}
+
+TEST_F(StartupFaultsTest, ADictionaryChangedOnTheServerIsDownloadedAtTheNextStart) {
+    // Every language's dictionary of the server says `text` for the read button, written at `at`.
+    translations = root / "dictionaries";
+    std::filesystem::create_directories(translations);
+    const auto publish = [&](const std::string& text, std::filesystem::file_time_type at) {
+        for (const char* locale : {"en-US", "fr-FR", "de-DE", "es-ES", "it-IT", "pt-PT", "ru-RU"}) {
+            const std::filesystem::path file = translations / (std::string(locale) + ".json");
+            std::ofstream(file, std::ios::binary | std::ios::trunc)
+                << Json::Ordered{{"READ_BUTTON", text}}.dump();
+            std::filesystem::last_write_time(file, at);
+        }
+    };
+    const auto now = std::filesystem::file_time_type::clock::now();
+    publish("Read on", now - std::chrono::hours(1));
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    ASSERT_NO_FATAL_FAILURE(StartGame(server->ApiBase()));
+    ASSERT_TRUE(RunUntil(OnTheHomePage));
+    EXPECT_EQ(Localization::LocalizationManager::Instance().GetValueForKey("READ_BUTTON"), "Read on");
+    StopGame();
+
+    // The game holds that dictionary; the server's changes, and the next start brings the new one.
+    publish("Read more", now);
+    ASSERT_NO_FATAL_FAILURE(StartGame(server->ApiBase()));
+    ASSERT_TRUE(RunUntil(OnTheHomePage));
+    EXPECT_EQ(Localization::LocalizationManager::Instance().GetValueForKey("READ_BUTTON"), "Read more");
 }
 
 }  // namespace

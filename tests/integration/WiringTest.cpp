@@ -182,14 +182,42 @@ TEST_F(WiringTest, StoryModeOpensTheChapterTitleThenPlaysTheFetchedChapter) {
     EXPECT_NE(dynamic_cast<Story::ChatStoryView*>(player->currentStoryView.Get()), nullptr);
 }
 
+TEST_F(WiringTest, APaidPickTheServerRefusesHandsItsPriceBackAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartGame({.storyId = 1}));
+    Story::StoryPlayer* player = Story::StoryPlayer::Instance();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(RunUntil(
+        [&] { return player->Parser() != nullptr && player->GetSceneObject().ActiveInHierarchy(); }));
+    World::RunFor(1);
+    UserProfile& user = *wiring->Game().User;
+    const int balance = user.Balance(CurrencyType::HARD);
+    const std::string position = player->Parser()->BuildSavedJson(0);
+
+    // The option's bubble takes the price off, then asks for an answer the server does not know.
+    Log::Capture log;
+    user.SetBalance(CurrencyType::HARD, balance - 5);
+    bool completed = false;
+    player->ProcessChoice(999, 5, [&] { completed = true; });
+    ASSERT_TRUE(RunUntil([&] { return user.Balance(CurrencyType::HARD) == balance; }));
+    EXPECT_TRUE(log.Contains(Log::Level::Error, "CHOICE_NOT_FOUND"))
+        << "the server's answer reached the player";
+    EXPECT_FALSE(log.Contains(Log::Level::Info, "Retrying.. => "));
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(player->Parser()->BuildSavedJson(0), position);
+    World::RunFrames(2);
+    EXPECT_FALSE(wiring->WaitsForServer());
+}
+
 TEST_F(WiringTest, AStoryThatDoesNotExistSaysSoAndLeadsBackHome) {
     ASSERT_NO_FATAL_FAILURE(StartGame({.storyId = 99}));
     ASSERT_TRUE(RunUntil([&] { return wiring->GameLoaded(); }));
     Story::ChapterTitleCanvas* title = Story::ChapterTitleCanvas::Instance();
     ASSERT_NE(title, nullptr);
+    Log::Capture log;
     ASSERT_TRUE(RunUntil([&] { return title->IsFailureShown(); }));
-    // The server answers 404, which the pipeline re-sends until it gives up: no answer.
-    EXPECT_EQ(title->txtFailure->GetText(), "This chapter could not be opened. Please try again later.");
+    // The server refuses at once with its error list, which reaches the screen: nothing is sent again.
+    EXPECT_EQ(title->txtFailure->GetText(), "This story is not available.");
+    EXPECT_FALSE(log.Contains(Log::Level::Info, "Retrying.. => "));
     EXPECT_EQ(UI::BackStackManager::Instance().PeekScene(), title);
 
     title->OnFailureBackClickEvent();

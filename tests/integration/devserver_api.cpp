@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <regex>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "devserver/Players.h"
 #include "devserver/Sqlite.h"
 #include "devserver_fixture.h"
+#include "support/TempFolder.h"
 
 namespace Orvanta::DevServer::Testing {
 namespace {
@@ -235,10 +238,11 @@ TEST_F(DevServerApi, BadInputAnswersAJsonErrorEnvelope) {
         {"POST", "auth/join", "", 400, "INVALID_JSON"},
         {"POST", "auth/join", R"({"udid": {"a": 1}})", 422, "INVALID_FIELD"},
         {"POST", "auth/join", R"({"udid": "  "})", 422, "UDID_REQUIRED"},
-        {"PUT", "story/99/play", "", 404, "STORY_NOT_FOUND"},
-        {"PUT", "story/abc/play", "", 404, "STORY_NOT_FOUND"},
-        {"PUT", "story/1/chapters/999/restart", "", 404, "CHAPTER_NOT_FOUND"},
-        {"PUT", "story/1/chapters/201/restart", "", 404, "CHAPTER_NOT_FOUND"},
+        {"PUT", "story/99/play", "", 422, "STORY_NOT_FOUND"},
+        {"PUT", "story/abc/play", "", 422, "STORY_NOT_FOUND"},
+        {"PUT", "story/1/chapters/999/restart", "", 422, "CHAPTER_NOT_FOUND"},
+        {"PUT", "story/1/chapters/201/restart", "", 422, "CHAPTER_NOT_FOUND"},
+        {"PUT", "story/1/chapters/103/restart", "", 409, "CHAPTER_LOCKED"},
         {"PUT", "story/1/save?leave=7", Save(1, record, {}, Ordered::array(), 0).dump(), 400,
          "INVALID_LEAVE"},
         {"PUT", "story/1/save?leave=0", Save(2, record, {}, Ordered::array(), 0).dump(), 422,
@@ -248,10 +252,11 @@ TEST_F(DevServerApi, BadInputAnswersAJsonErrorEnvelope) {
         {"PUT", "story/1/chapters/102/unlock/choice", R"({"chapter": "the-lamp-answers", "sequence": "one"})",
          422, "INVALID_FIELD"},
         {"PUT", "story/1/chapters/102/unlock/choice",
-         R"({"chapter": "the-lamp-answers", "sequence": 1, "plan": 1, "choice": 42, "price": 0})", 404,
+         R"({"chapter": "the-lamp-answers", "sequence": 1, "plan": 1, "choice": 42, "price": 0})", 422,
          "CHOICE_NOT_FOUND"},
-        {"PUT", "story/1/chapters/102/unlock/media", R"({"token": "no-such-token"})", 404, "MEDIA_NOT_FOUND"},
-        {"PUT", "games/2/chapters/202/unlock/wear", R"({"item_id": 77})", 404, "ITEM_NOT_FOUND"},
+        {"PUT", "story/1/chapters/102/unlock/media", R"({"token": "no-such-token"})", 422, "MEDIA_NOT_FOUND"},
+        {"PUT", "games/2/chapters/202/unlock/wear", R"({"item_id": 77})", 422, "ITEM_NOT_FOUND"},
+        {"PUT", "store/me/1", R"({"items_id": [{"id": 77, "variant": "x"}]})", 422, "STORY_NOT_FOUND"},
         {"PUT", "store/me/1", R"({"items_id": "all"})", 422, "ITEMS_REQUIRED"},
         {"PUT", "users/current/language", R"({"language_id": "9", "locale_code": "xx-XX"})", 422,
          "INVALID_LANGUAGE"},
@@ -561,27 +566,23 @@ TEST_F(DevServerApi, AccountLinksLanguageAndRemoval) {
                   .FirstErrorCode(),
               "ERROR_EMAIL_TAKEN");
 
-    Answer fb = Send("PUT", "users/current/assign/fb",
-                     Ordered{{"facebook_id", "fb-77"},
-                             {"email", "ann@example.com"},
-                             {"username", "Ann"},
-                             {"language_id", 1},
-                             {"platform", "android"}},
-                     token);
-    EXPECT_EQ(fb.Payload()["message"]["code"], "FB_SIGNIN_SUCCESS");
-    EXPECT_EQ(fb.Payload()["data"]["user"]["facebook_id"], "fb-77");
-    token = fb.Payload()["data"]["token"];
-    Answer apple = Send("PUT", "users/current/assign/apple",
-                        Ordered{{"apple_id", "apple-1"},
-                                {"email", ""},
-                                {"name", ""},
-                                {"identity_token", "id-token"},
-                                {"auth_code", "code"},
-                                {"language_id", 1},
-                                {"platform", "android"}},
-                        token);
-    EXPECT_EQ(apple.Payload()["message"]["code"], "APPLE_SIGNIN_SUCCESS");
-    token = apple.Payload()["data"]["token"];
+    // A social id without the provider's proof of it links nothing (the linking itself, with real tokens, is
+    // in the social sign-in tests).
+    Ordered fbBody{{"facebook_id", "fb-77"},
+                   {"email", "ann@example.com"},
+                   {"username", "Ann"},
+                   {"language_id", 1},
+                   {"platform", "android"}};
+    Ordered appleBody{{"apple_id", "apple-1"}, {"email", ""},         {"name", ""},
+                      {"identity_token", ""},  {"auth_code", "code"}, {"language_id", 1},
+                      {"platform", "android"}};
+    for (const char* proof : {"", "made-up-token"}) {
+        fbBody["access_token"] = proof;
+        appleBody["identity_token"] = proof;
+        EXPECT_EQ(Send("PUT", "users/current/assign/fb", fbBody, token).FirstErrorCode(), "ERROR_FB_SIGNIN");
+        EXPECT_EQ(Send("PUT", "users/current/assign/apple", appleBody, token).FirstErrorCode(),
+                  "ERROR_APPLE_SIGNIN");
+    }
 
     Answer language =
         Send("PUT", "users/current/language",
@@ -675,6 +676,32 @@ TEST(DevServerPlayers, ADeletedAccountKeepsNothingOfItsOwner) {
     }
     std::filesystem::remove(file);
     std::filesystem::remove(file.string() + ".content-key");
+}
+
+TEST_F(DevServerApi, TheDictionaryStampIsTheNewestDictionaryAndMovesWhenOneChanges) {
+    Orvanta::Testing::TempFolder dictionaries{"orvanta-dictionaries"};
+    const auto write = [&](const std::string& locale, const std::string& text, std::chrono::sys_seconds at) {
+        const std::filesystem::path file = dictionaries.Path() / (locale + ".json");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        std::filesystem::last_write_time(file, std::chrono::file_clock::from_sys(at));
+    };
+    using std::chrono::sys_days;
+    using namespace std::chrono_literals;
+    const auto january = sys_days{std::chrono::year{2024} / 1 / 1} + 10h;
+    write("en-US", R"({"YES": "Yes"})", january);
+    write("fr-FR", R"({"YES": "Oui"})", january - 24h);
+    StopServer();
+    ASSERT_NO_FATAL_FAILURE(StartServer({.translations = dictionaries.Path()}));
+    const auto stamp = [&] {
+        return Send("POST", "auth/join", JoinBody("device-a"))
+            .Payload()["config"]["app"]["localisationUpdatedAt"];
+    };
+    EXPECT_EQ(stamp(), "2024-01-01 10:00:00");
+
+    // The French file changes: the stamp follows it, and the changed text is what is served.
+    write("fr-FR", R"({"YES": "Oui !"})", january + 24h * 30 + 5s);
+    EXPECT_EQ(stamp(), "2024-01-31 10:00:05");
+    EXPECT_EQ(Send("GET", "translations/i18n/files/fr-FR").json["YES"], "Oui !");
 }
 
 }  // namespace

@@ -343,6 +343,61 @@ TEST_F(SocialLoginTest, SignInWithAppleGoesThroughTheSameFlow) {
     EXPECT_THAT(browser_->Visits()[0].url, HasSubstr("scope=name%20email"));
 }
 
+// The game server links an account only to the identity the provider's token proves, and only with a token
+// of the right kind for that network.
+TEST_F(SocialLoginTest, TheGameServerLinksOnlyTheIdentityATokenProves) {
+    ASSERT_THAT(LinkWithProfile(), ::testing::StartsWith("loaded "));
+    const std::string accessToken = fb_->accToken;
+    std::string identityToken;
+    AppleSignInManager& apple = AppleSignInManager::Instance();
+    apple.OnAppleProfileLoaded.Add([&](const std::string&, const std::string&, const std::string&,
+                                       const std::string& identity,
+                                       const std::string&) { identityToken = identity; });
+    apple.SignIn();
+    ASSERT_TRUE(RunUntil([&] { return !identityToken.empty(); }));
+
+    RawAnswer joined = Post("/api/v1/auth/join",
+                            R"({"udid":"link-test","language_id":1,"platform":"android","gameId":"",)"
+                            R"("adjust_id":"","app_version":"1.0.0"})",
+                            "application/json");
+    std::string session = Json::ReadTextOr(joined.json["payload"], "token");
+    ASSERT_FALSE(session.empty()) << joined.body;
+    auto link = [&](const std::string& path, const Json::Value& body) {
+        RawAnswer answer =
+            Read(Client().Put("/api/v1/users/current/assign/" + path,
+                              {{"Authorization", "Bearer " + session}}, body.dump(), "application/json"));
+        if (answer.status == 200) {
+            session = Json::ReadTextOr(answer.json["payload"]["data"], "token");
+            return Json::ReadTextOr(answer.json["payload"]["message"], "code");
+        }
+        return Json::ReadTextOr(answer.json["errors"]["messages"][0], "code");
+    };
+    const std::string id = "10000000000001";
+    auto fb = [&](const std::string& fbId, const std::string& token) {
+        return link("fb", {{"facebook_id", fbId},
+                           {"email", ""},
+                           {"username", "Ann"},
+                           {"language_id", 1},
+                           {"platform", "android"},
+                           {"access_token", token}});
+    };
+    auto signInWithApple = [&](const std::string& appleId, const std::string& token) {
+        return link("apple", {{"apple_id", appleId},
+                              {"email", ""},
+                              {"name", ""},
+                              {"identity_token", token},
+                              {"auth_code", "c"},
+                              {"language_id", 1},
+                              {"platform", "android"}});
+    };
+    EXPECT_EQ(fb("someone-else", accessToken), "ERROR_FB_SIGNIN");      // the token proves another id
+    EXPECT_EQ(fb(id, identityToken), "ERROR_FB_SIGNIN");                // not an access token
+    EXPECT_EQ(signInWithApple(id, accessToken), "ERROR_APPLE_SIGNIN");  // not an identity token
+    EXPECT_EQ(signInWithApple("someone-else", identityToken), "ERROR_APPLE_SIGNIN");
+    EXPECT_EQ(fb(id, accessToken), "FB_SIGNIN_SUCCESS");
+    EXPECT_EQ(signInWithApple(id, identityToken), "APPLE_SIGNIN_SUCCESS");
+}
+
 TEST_F(SocialLoginTest, SharingOpensTheProvidersSharePage) {
     Helpers::Utils::SetStoreLinkForFB([] { return Config::GetString("androidStorePage"); });
     fb_->ShareLink("Chapter 3 was wild");

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/World.h"
@@ -264,6 +265,14 @@ struct SdlBackend::Impl {
     // The frame on screen, to tell whether a new one would show anything else.
     DrawList presented;
     std::vector<uint64_t> presentedTextureVersions;  // per command of `presented` (0: no texture)
+    // Where each command of `frame` / `presented` can put pixels (drawing-area pixels), computed as the frame
+    // is presented: a text's layout may be gone by the next frame.
+    std::vector<PixelRect> frameBounds;
+    std::vector<PixelRect> presentedBounds;
+    // The renderer draws into memory that keeps the picture between frames (the software renderer), so a
+    // frame that changes a few commands redraws only the rectangle they cover.
+    bool keepsPicture = false;
+    SDL_Rect baseClip{0, 0, 0, 0};  // the clip of a frame's drawing, window pixels
     PixelRect presentedArea;
     bool mustPresent = true;  // the window lost what it showed (resized, exposed, restored)
     uint64_t shownStamp = 0;  // FrameStamp() of the world the screen shows (when `stampShown`)
@@ -505,13 +514,9 @@ struct SdlBackend::Impl {
 
     // The clip rectangle in drawing-area pixels.
     PixelRect ClipView() const {
-        PixelRect view{0, 0, area.w, area.h};
-        if (!clips.empty()) {
-            const SDL_Rect& cr = clips.back();
-            view = {static_cast<float>(cr.x) - area.x, static_cast<float>(cr.y) - area.y,
-                    static_cast<float>(cr.w), static_cast<float>(cr.h)};
-        }
-        return view;
+        const SDL_Rect& cr = clips.empty() ? baseClip : clips.back();
+        return {static_cast<float>(cr.x) - area.x, static_cast<float>(cr.y) - area.y,
+                static_cast<float>(cr.w), static_cast<float>(cr.h)};
     }
 
     bool Visible(const PixelRect& r) const { return r.w > 0 && r.h > 0 && r.Overlaps(ClipView()); }
@@ -691,13 +696,11 @@ struct SdlBackend::Impl {
         SDL_Rect r{static_cast<int>(std::floor(c.rect.x + area.x)),
                    static_cast<int>(std::floor(c.rect.y + area.y)), static_cast<int>(std::ceil(c.rect.w)),
                    static_cast<int>(std::ceil(c.rect.h))};
-        if (!clips.empty()) {
-            SDL_Rect out;
-            if (!SDL_IntersectRect(&clips.back(), &r, &out)) {
-                out = {r.x, r.y, 0, 0};
-            }
-            r = out;
+        SDL_Rect out;
+        if (!SDL_IntersectRect(clips.empty() ? &baseClip : &clips.back(), &r, &out)) {
+            out = {r.x, r.y, 0, 0};
         }
+        r = out;
         clips.push_back(r);
         SDL_RenderSetClipRect(renderer, &r);
     }
@@ -706,20 +709,20 @@ struct SdlBackend::Impl {
         if (!clips.empty()) {
             clips.pop_back();
         }
-        if (clips.empty()) {
-            SDL_Rect full{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(area.w),
-                          static_cast<int>(area.h)};
-            SDL_RenderSetClipRect(renderer, &full);
-        } else {
-            SDL_RenderSetClipRect(renderer, &clips.back());
-        }
+        SDL_RenderSetClipRect(renderer, clips.empty() ? &baseClip : &clips.back());
     }
 
-    void Draw(const DrawList& list) {
+    // The whole drawing area, window pixels.
+    SDL_Rect FullArea() const {
+        return {static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(area.w),
+                static_cast<int>(area.h)};
+    }
+
+    // Draws `list` clipped to `only` (window pixels; the whole drawing area by default).
+    void Draw(const DrawList& list, const SDL_Rect* only = nullptr) {
         clips.clear();
-        SDL_Rect full{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(area.w),
-                      static_cast<int>(area.h)};
-        SDL_RenderSetClipRect(renderer, &full);
+        baseClip = only != nullptr ? *only : FullArea();
+        SDL_RenderSetClipRect(renderer, &baseClip);
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         for (const DrawCommand& c : list.commands) {
             if (c.kind == DrawKind::PushClip) {
@@ -799,11 +802,89 @@ struct SdlBackend::Impl {
             ++stats.framesSkipped;
             return;
         }
-        Present();
+        Present(true);
+    }
+
+    // Where `c` can put pixels, drawing-area pixels: its rectangle, a shadow's blur around it, a text's
+    // picture (as Rasterise makes it), and a pixel of rounding on every side.
+    static PixelRect BoundsOf(const DrawCommand& c) {
+        PixelRect r = c.rect;
+        if (c.kind == DrawKind::Shadow) {
+            const float b = std::max(1.0f, std::round(c.blur));
+            r = {c.rect.x - b, c.rect.y - b, c.rect.w + 2 * b, c.rect.h + 2 * b};
+        } else if (c.kind == DrawKind::Text && c.layout != nullptr) {
+            float minX = 0;
+            float maxX = c.boxWidth;
+            for (const LaidLine& line : c.layout->lines) {
+                for (const LaidRun& run : line.runs) {
+                    if (!run.charX.empty()) {
+                        minX = std::min(minX, run.charX.front());
+                        maxX = std::max(maxX, run.charX.back());
+                    }
+                }
+            }
+            const float italicRoom = 0.25f * (c.layout->lines.empty() ? 0 : c.layout->lines.front().height);
+            const float left = c.rect.x + minX * c.scale;
+            const float right = c.rect.x + (maxX + italicRoom) * c.scale;
+            const float bottom = c.rect.y + c.layout->height * c.scale;
+            r = {std::min(left, c.rect.x), c.rect.y,
+                 std::max(right, c.rect.x + c.rect.w) - std::min(left, c.rect.x),
+                 std::max(bottom, c.rect.y + c.rect.h) - c.rect.y};
+        }
+        return {r.x - 2, r.y - 2, r.w + 4, r.h + 4};
+    }
+
+    // The rectangle (window pixels) that holds every difference between `frame` and the picture on screen,
+    // or nullopt when the whole area must be drawn: the renderer keeps no picture, the screen lost it, or
+    // the frames differ in their clear colour, area, number of commands or clips.
+    std::optional<SDL_Rect> Damage() {
+        if (!keepsPicture || mustPresent || frame.commands.size() != presented.commands.size() ||
+            presentedBounds.size() != presented.commands.size() || area.x != presentedArea.x ||
+            area.y != presentedArea.y || area.w != presentedArea.w || area.h != presentedArea.h ||
+            !(frame.clearColor.r == presented.clearColor.r && frame.clearColor.g == presented.clearColor.g &&
+              frame.clearColor.b == presented.clearColor.b)) {
+            return std::nullopt;
+        }
+        float x0 = area.w;
+        float y0 = area.h;
+        float x1 = 0;
+        float y1 = 0;
+        auto add = [&](const PixelRect& r) {
+            x0 = std::min(x0, r.x);
+            y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.w);
+            y1 = std::max(y1, r.y + r.h);
+        };
+        for (size_t i = 0; i < frame.commands.size(); ++i) {
+            const DrawCommand& c = frame.commands[i];
+            if (SameCommand(c, presented.commands[i]) &&
+                !(c.texture && c.texture->Version() != presentedTextureVersions[i])) {
+                continue;
+            }
+            if (c.kind == DrawKind::PushClip || c.kind == DrawKind::PopClip) {
+                return std::nullopt;  // a moved clip changes what every command under it shows
+            }
+            add(frameBounds[i]);
+            add(presentedBounds[i]);
+        }
+        const int left = std::max(0, static_cast<int>(std::floor(x0)));
+        const int top = std::max(0, static_cast<int>(std::floor(y0)));
+        const int right = std::min(static_cast<int>(area.w), static_cast<int>(std::ceil(x1)));
+        const int bottom = std::min(static_cast<int>(area.h), static_cast<int>(std::ceil(y1)));
+        if (right <= left || bottom <= top) {
+            return SDL_Rect{static_cast<int>(area.x), static_cast<int>(area.y), 0, 0};
+        }
+        // Past half the area a whole frame costs about the same and is simpler.
+        if (static_cast<float>((right - left) * (bottom - top)) > 0.5f * area.w * area.h) {
+            return std::nullopt;
+        }
+        return SDL_Rect{left + static_cast<int>(area.x), top + static_cast<int>(area.y), right - left,
+                        bottom - top};
     }
 
     void RememberPresented() {
         std::swap(presented, frame);
+        std::swap(presentedBounds, frameBounds);
         presentedTextureVersions.clear();
         for (const DrawCommand& c : presented.commands) {
             presentedTextureVersions.push_back(c.texture ? c.texture->Version() : 0);
@@ -828,16 +909,30 @@ struct SdlBackend::Impl {
         stampShown = !laidOut;
     }
 
-    void Present() {
+    // Draws the frame just built and shows it: only the damaged rectangle when `partial` allows and the
+    // renderer kept the picture, else all of it.
+    void Present(bool partial = false) {
+        frameBounds.clear();
+        for (const DrawCommand& c : frame.commands) {
+            frameBounds.push_back(BoundsOf(c));
+        }
         SDL_Color clear = ToSdl(frame.clearColor);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderSetClipRect(renderer, nullptr);
-        SDL_RenderClear(renderer);
-        SDL_SetRenderDrawColor(renderer, clear.r, clear.g, clear.b, 255);
-        SDL_Rect full{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(area.w),
-                      static_cast<int>(area.h)};
-        SDL_RenderFillRect(renderer, &full);
-        Draw(frame);
+        const std::optional<SDL_Rect> damage = partial ? Damage() : std::nullopt;
+        if (damage) {
+            SDL_RenderSetClipRect(renderer, &*damage);
+            SDL_SetRenderDrawColor(renderer, clear.r, clear.g, clear.b, 255);
+            SDL_RenderFillRect(renderer, &*damage);
+            Draw(frame, &*damage);
+            ++stats.partialFrames;
+        } else {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderSetClipRect(renderer, nullptr);
+            SDL_RenderClear(renderer);
+            SDL_SetRenderDrawColor(renderer, clear.r, clear.g, clear.b, 255);
+            const SDL_Rect full = FullArea();
+            SDL_RenderFillRect(renderer, &full);
+            Draw(frame);
+        }
         SDL_RenderPresent(renderer);
         ++stats.frames;
         ++frameNumber;
@@ -1045,6 +1140,9 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const BackendOptions& options, st
     if (SDL_GetRendererInfo(d.renderer, &info) == 0 && info.name) {
         d.rendererName = info.name;
     }
+    // The software renderer draws straight into the window's surface, which keeps its pixels between
+    // frames; other renderers may hand back a different buffer each frame.
+    d.keepsPicture = d.rendererName == "software";
     if (TTF_Init() != 0) {
         return fail(std::string("SDL_ttf could not start: ") + TTF_GetError());
     }
@@ -1167,6 +1265,13 @@ const std::string& SdlBackend::RendererName() const {
 }
 PixelRect SdlBackend::DrawingArea() const {
     return impl_->area;
+}
+
+bool SdlBackend::ReadScreen(std::vector<Pixel>& pixels) {
+    Impl& d = *impl_;
+    const SDL_Rect r = d.FullArea();
+    pixels.assign(static_cast<size_t>(r.w) * static_cast<size_t>(r.h), Pixel{});
+    return SDL_RenderReadPixels(d.renderer, &r, SDL_PIXELFORMAT_RGBA32, pixels.data(), r.w * 4) == 0;
 }
 
 bool SdlBackend::SaveScreenshot(const std::filesystem::path& file, std::string* error) {

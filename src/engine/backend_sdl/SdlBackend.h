@@ -59,6 +59,8 @@ public:
 
     // Writes the last presented frame as PNG.
     bool SaveScreenshot(const std::filesystem::path& file, std::string* error);
+    // The drawing area's pixels as they are on screen now, without drawing anything (row by row, top first).
+    bool ReadScreen(std::vector<Pixel>& pixels);
     const RenderStats& Stats() const;
     void ResetStats();
     // Draws `list` into the current frame (Render uses it; benchmarks may call it directly).

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "engine/World.h"
 #include "engine/layout/ComponentRegistry.h"
@@ -50,8 +51,9 @@ constexpr Preset PRESETS[] = {
 
 class Builder {
 public:
-    Builder(std::filesystem::path file, std::set<std::filesystem::path>* including)
-        : file_(std::move(file)), including_(including) {}
+    Builder(std::filesystem::path file, std::set<std::filesystem::path>* including,
+            std::vector<Handle<SceneObject>>* inactive)
+        : file_(std::move(file)), including_(including), inactive_(inactive) {}
 
     SceneObject* Build(const LayoutJson& document, SceneObject* parent) {
         if (!document.is_object()) {
@@ -69,9 +71,13 @@ public:
         }
         SceneObject* built = Element(*root, parent, parent ? Path(*parent) : "");
         for (const PendingReference& ref : references_) {
-            SceneObject* target = ref.from->Find(ref.path);
+            const bool fromRoot = ref.path.starts_with('/');
+            SceneObject* target = fromRoot ? World::Find(ref.path) : ref.from->Find(ref.path);
             std::string where =
                 "element '" + Path(*ref.from) + "': " + ref.component + "." + ref.property + ": ";
+            if (!target && fromRoot && !RootOf(ref.path)) {
+                continue;  // the other layout is not loaded (this one is loaded on its own)
+            }
             if (!target) {
                 Fail(where + "references missing element '" + ref.path + "'");
             }
@@ -88,6 +94,11 @@ public:
 
 private:
     static std::string Path(const SceneObject& o) { return o.Path(); }
+    // The root that a "/Root/..." path starts from, when it is in the world.
+    static SceneObject* RootOf(std::string_view path) {
+        path.remove_prefix(1);
+        return World::Find(path.substr(0, path.find('/')));
+    }
 
     LayoutJson Expand(const LayoutJson& element, const std::string& where, int depth = 0) {
         auto t = element.find("template");
@@ -210,7 +221,12 @@ private:
             object->AddComponent<RectTransform>();
         }
         if (auto r = e.find("rect"); r != e.end()) {
-            Rect(*object->GetComponent<RectTransform>(), *r, where);
+            RectTransform* rt = object->GetComponent<RectTransform>();
+            if (!rt) {
+                // Only an object already being destroyed has no usable rect transform here.
+                Fail("element '" + where + "': the element was destroyed while the layout was loading");
+            }
+            Rect(*rt, *r, where);
         }
         if (auto t = e.find("transform"); t != e.end()) {
             Properties(*object, "Transform", *t, where);
@@ -232,7 +248,9 @@ private:
             if (!active->is_boolean()) {
                 Fail("element '" + where + "': \"active\" must be true or false");
             }
-            object->SetActive(active->get<bool>());
+            if (!active->get<bool>()) {
+                inactive_->emplace_back(object);  // deactivated once the whole layout has woken
+            }
         }
         return object;
     }
@@ -346,7 +364,7 @@ private:
             document["root"] = Merge(document["root"], over);
         }
         including_->insert(canonical);
-        Builder inner(path, including_);
+        Builder inner(path, including_, inactive_);
         SceneObject* root = nullptr;
         try {
             root = inner.Build(document, parent);
@@ -367,6 +385,7 @@ public:
 private:
     std::filesystem::path file_;
     std::set<std::filesystem::path>* including_;
+    std::vector<Handle<SceneObject>>* inactive_;
     LayoutJson templates_ = LayoutJson::object();
     std::vector<PendingReference> references_;
 };
@@ -390,16 +409,39 @@ LayoutLoadResult LayoutLoader::LoadText(std::string_view json, const std::filesy
         return {nullptr, name.generic_string() + ": not valid JSON (" + why + ")"};
     }
     LayoutJson document = std::move(*parsed);
-    std::set<std::filesystem::path> including{std::filesystem::weakly_canonical(name)};
-    Builder builder(name, &including);
-    try {
-        return {builder.Build(document, parent), {}};
-    } catch (const LoadError& e) {
-        if (builder.created_) {
-            World::DestroyImmediate(builder.created_);
-        }
-        return {nullptr, e.message};
+    if (parent && parent->IsPendingDestroy()) {
+        return {nullptr, name.generic_string() + ": the parent '" + parent->Path() + "' is being destroyed"};
     }
+    std::set<std::filesystem::path> including{std::filesystem::weakly_canonical(name)};
+    std::vector<Handle<SceneObject>> inactive;
+    Builder builder(name, &including, &inactive);
+    Handle<SceneObject> root;
+    {
+        // Nothing wakes until the whole tree stands with every property and reference set: Awake and
+        // OnEnable see the layout as it was written, and a failed layout is freed before any of it woke.
+        // Every element wakes, those marked inactive too (a screen registers itself as it wakes and stays
+        // hidden until it is shown); the inactive ones are switched off right after.
+        World::ActivationBatch batch;
+        try {
+            root = builder.Build(document, parent);
+        } catch (const LoadError& e) {
+            if (builder.created_) {
+                World::DestroyImmediate(builder.created_);
+            }
+            return {nullptr, e.message};
+        }
+    }
+    for (const Handle<SceneObject>& object : inactive) {
+        if (SceneObject* o = object.Get()) {
+            o->SetActive(false);
+        }
+    }
+    // A root that destroyed itself as it woke (a second copy of a single-instance screen) is not handed
+    // out: it is freed at the end of the frame.
+    if (!root.IsAlive()) {
+        return {nullptr, name.generic_string() + ": the layout's root destroyed itself as it woke"};
+    }
+    return {root.Get(), {}};
 }
 
 LayoutLoadResult LayoutLoader::LoadFile(const std::filesystem::path& file, SceneObject* parent) {

@@ -20,11 +20,20 @@
 //   }
 // Every element below an element with a rect gets a RectTransform (a UI element), as does every element
 // with a "rect" or a Canvas. Component references ("content": "Viewport/Content") are paths relative to
-// the component's object ("..": its parent), resolved once the whole tree exists.
+// the component's object ("..": its parent), resolved once the whole tree exists. A path with a leading
+// "/" ("/Main/Canvas") names an element of another layout from its root: it must exist when that root is
+// in the world; while the root is not (the layout is loaded on its own) the reference stays unset.
+//
+// The tree is built inside one World::ActivationBatch: no component wakes (Awake, OnEnable) until every
+// element, property and reference of the layout is in place, so a component's Awake sees the complete tree.
+// Every component of the layout wakes, also below elements marked "active": false (a screen registers
+// itself as it wakes); those elements are switched off right after (OnDisable).
 //
 // Errors (bad JSON, unknown component type or property, wrong property type, missing referenced element,
 // unknown template, unreadable included file) fail the load: nothing of the layout stays in the world,
 // and the error names the file and the element path ("layouts/main.json: element 'Canvas/List': ...").
+// A layout whose root destroys itself as it wakes (a second copy of a single-instance screen), or one
+// loaded under a parent that is being destroyed, gives no root and says so.
 
 #include <filesystem>
 #include <string>

@@ -68,6 +68,7 @@ struct DrawList {
 struct RenderStats {
     uint64_t frames = 0;                // frames presented
     uint64_t framesSkipped = 0;         // frames not drawn again: the screen already showed them
+    uint64_t partialFrames = 0;         // frames of `frames` drawn only where they changed
     uint64_t textRasterisations = 0;    // texts turned into pictures (a change or a new scale)
     uint64_t textReRasterisations = 0;  // the same look of a text rasterised again (should stay 0)
     uint64_t textureUploads = 0;

@@ -236,7 +236,8 @@ void LoginScreen::LinkWithFBClickEvent() {
                                        [self](const FacebookProfile& profile) {
                                            if (LoginScreen* screen = self.Get()) {
                                                screen->LinkWithFB(profile.id, profile.name, profile.email,
-                                                                  Helpers::LocaleUtils::GetLocaleID());
+                                                                  Helpers::LocaleUtils::GetLocaleID(),
+                                                                  profile.token);
                                            }
                                        });
 }
@@ -260,12 +261,13 @@ void LoginScreen::OnCancelEmailClickEvent() {
 }
 
 void LoginScreen::LinkWithFB(const std::string& fbId, const std::string& fbUsername,
-                             const std::string& fbEmail, int languageId) {
+                             const std::string& fbEmail, int languageId, const std::string& accessToken) {
     const Api::LinkAccountResponse::AssignFbInputParams body{.facebook_id = fbId,
                                                              .email = fbEmail,
                                                              .username = fbUsername,
                                                              .language_id = languageId,
-                                                             .platform = Api::RestApi::GetPlatform()};
+                                                             .platform = Api::RestApi::GetPlatform(),
+                                                             .access_token = accessToken};
     SendLink(LinkKind::Facebook, Api::RestApi::PutAPI_AssignFB(), Json::WriteText(body));
 }
 

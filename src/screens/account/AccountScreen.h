@@ -131,8 +131,9 @@ public:
     void OnCancelEmailClickEvent();
     void OnDeleteAccountClickEvent();
 
+    // `accessToken`: the social network's proof of `fbId`, sent with it.
     void LinkWithFB(const std::string& fbId, const std::string& fbUsername, const std::string& fbEmail,
-                    int languageId);
+                    int languageId, const std::string& accessToken);
     void LinkWithApple(const std::string& appleId, const std::string& email, const std::string& name,
                        const std::string& identityToken, const std::string& authToken);
     // Checks the address and the password, then sends them; a refusal is shown, nothing is sent.

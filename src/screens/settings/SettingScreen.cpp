@@ -9,6 +9,7 @@
 #include "content/AudioManager.h"
 #include "content/LocaleUtils.h"
 #include "content/LocalizationManager.h"
+#include "content/ReadingComfort.h"
 #include "engine/render/Texture.h"
 #include "json/Json.h"
 #include "json/Log.h"
@@ -28,6 +29,26 @@ namespace Orvanta::Screens {
 
 using Helpers::AudioManager;
 using Helpers::LocaleUtils;
+using Helpers::ReadingComfort;
+using Helpers::TextSize;
+
+namespace {
+
+constexpr TextSize TEXT_SIZES[] = {TextSize::Standard, TextSize::Large, TextSize::Larger};
+
+const char* TextSizeKey(TextSize size) {
+    switch (size) {
+        case TextSize::Large:
+            return "TEXT_SIZE_LARGE";
+        case TextSize::Larger:
+            return "TEXT_SIZE_LARGER";
+        case TextSize::Standard:
+            break;
+    }
+    return "TEXT_SIZE_STANDARD";
+}
+
+}  // namespace
 
 void SettingScreen::Awake() {
     if (!UI::ScreenInstance<SettingScreen>::Register(this)) {
@@ -99,6 +120,15 @@ void SettingScreen::Fill() {
     if (Engine::SceneObject* login = loginSection.Get()) {
         login->SetActive(static_cast<bool>(hooks.openAccount));
     }
+    if (Engine::Text* size = txtTextSize.Get()) {
+        size->SetText(UI::Localize(TextSizeKey(ReadingComfort::GetTextSize())));
+    }
+    if (Engine::Toggle* instant = toggleInstantText.Get()) {
+        instant->SetIsOnWithoutNotify(ReadingComfort::InstantText());
+    }
+    if (Engine::Toggle* motion = toggleReducedMotion.Get()) {
+        motion->SetIsOnWithoutNotify(ReadingComfort::ReducedMotion());
+    }
 }
 
 void SettingScreen::Bind() {
@@ -117,12 +147,15 @@ void SettingScreen::Bind() {
     bind(toggleMusic.Get(), [](bool on) { AudioManager::Instance().SetMusicSetting(on); });
     bind(toggleSound.Get(), [](bool on) { AudioManager::Instance().SetSfxSetting(on); });
     bind(toggleVibration.Get(), [](bool on) { AudioManager::Instance().SetVibrationSetting(on); });
+    bind(toggleInstantText.Get(), [](bool on) { ReadingComfort::SetInstantText(on); });
+    bind(toggleReducedMotion.Get(), [](bool on) { ReadingComfort::SetReducedMotion(on); });
     bind(toggleNotifications.Get(), [](bool on) {
         if (const auto& store = SettingsConnections().setNotificationsEnabled) {
             store(on);
         }
     });
     SettingsShared::BindClick(this, btnLanguage.Get(), &SettingScreen::OnLanguageSettingsClick);
+    SettingsShared::BindClick(this, btnTextSize.Get(), &SettingScreen::OnTextSizeClick);
     SettingsShared::BindClick(this, btnPrivacy.Get(), &SettingScreen::OnPrivacyPolicySettingsClick);
     SettingsShared::BindClick(this, btnWriter.Get(), &SettingScreen::OnBecomeWriterClickEvent);
     SettingsShared::BindClick(this, btnAccount.Get(), &SettingScreen::OnLinkAccountClick);
@@ -149,6 +182,31 @@ void SettingScreen::OnLanguageSettingsClick() {
                    [self](const std::string& locale) {
                        if (SettingScreen* screen = self.Get()) {
                            screen->ChangeLanguage(locale);
+                       }
+                   });
+}
+
+void SettingScreen::OnTextSizeClick() {
+    UI::PlayButtonSound();
+    UI::SelectionPopupScreen* popup = UI::SelectionPopupScreen::Instance();
+    if (popup == nullptr) {
+        Log::Error("Settings: there is no selection pop-up for the text sizes");
+        return;
+    }
+    std::vector<UI::SelectionItem> items;
+    for (TextSize size : TEXT_SIZES) {
+        items.push_back({std::to_string(static_cast<int>(size)), UI::Localize(TextSizeKey(size)), nullptr});
+    }
+    Engine::Handle<SettingScreen> self(this);
+    popup->Display(UI::Localize("SETTINGS_TEXT_SIZE"), items, static_cast<int>(ReadingComfort::GetTextSize()),
+                   [self](const std::string& picked) {
+                       for (TextSize size : TEXT_SIZES) {
+                           if (picked == std::to_string(static_cast<int>(size))) {
+                               ReadingComfort::SetTextSize(size);
+                           }
+                       }
+                       if (SettingScreen* screen = self.Get()) {
+                           screen->Fill();
                        }
                    });
 }

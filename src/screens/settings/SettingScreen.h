@@ -1,7 +1,7 @@
 #pragma once
 // The settings page of the tab bar: the language (a list of the seven offered locales), the music, sound,
-// vibration and notifications switches, the privacy policy and the writer-application links, the account
-// and support entries, and the version line.
+// vibration and notifications switches, the reading settings (text size, instant text, reduced motion), the
+// privacy policy and the writer-application links, the account and support entries, and the version line.
 //
 // A page of the screen stack: AutoSlide, open and close animations, tab bar shown. One instance.
 
@@ -35,6 +35,10 @@ public:
     Engine::Handle<Engine::Toggle> toggleVibration;
     Engine::Handle<Engine::Toggle> toggleNotifications;
     Engine::Handle<Engine::SceneObject> notificationsRow;
+    Engine::Handle<Engine::Button> btnTextSize;
+    Engine::Handle<Engine::Text> txtTextSize;  // the current text size's name
+    Engine::Handle<Engine::Toggle> toggleInstantText;
+    Engine::Handle<Engine::Toggle> toggleReducedMotion;
     Engine::Handle<Engine::Button> btnLanguage;
     Engine::Handle<Engine::Button> btnPrivacy;
     Engine::Handle<Engine::Button> btnWriter;
@@ -54,6 +58,8 @@ public:
 
     // --- buttons ---
     void OnLanguageSettingsClick();
+    // The three text sizes in the selection pop-up; the one picked applies at once.
+    void OnTextSizeClick();
     void OnBackClickEvent();
     void OnPrivacyPolicySettingsClick();
     void OnLinkAccountClick();
@@ -82,6 +88,10 @@ public:
         visit(toggleVibration);
         visit(toggleNotifications);
         visit(notificationsRow);
+        visit(btnTextSize);
+        visit(txtTextSize);
+        visit(toggleInstantText);
+        visit(toggleReducedMotion);
         visit(btnLanguage);
         visit(btnPrivacy);
         visit(btnWriter);

@@ -1,7 +1,6 @@
 #include "screens/settings/SettingsScreens.h"
 
 #include "app/Envelope.h"
-#include "content/LocalizedLabel.h"
 #include "engine/World.h"
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/layout/LayoutLoader.h"
@@ -58,9 +57,6 @@ bool LoadSupportScreen(std::string& error) {
 }
 
 void RegisterSettingsComponents() {
-    ComponentRegistry::Define<Localization::LocalizedLabel>("LocalizedLabel")
-        .Field("localizedKey", &Localization::LocalizedLabel::localizedKey)
-        .Field("shouldCapitalize", &Localization::LocalizedLabel::shouldCapitalize);
     ComponentRegistry::Define<SettingScreen>("SettingScreen")
         .Ref("canvasGroup", &SettingScreen::canvasGroup)
         .Ref("animatingTransform", &SettingScreen::animatingTransform)
@@ -74,6 +70,10 @@ void RegisterSettingsComponents() {
         .Ref("toggleVibration", &SettingScreen::toggleVibration)
         .Ref("toggleNotifications", &SettingScreen::toggleNotifications)
         .Ref("notificationsRow", &SettingScreen::notificationsRow)
+        .Ref("btnTextSize", &SettingScreen::btnTextSize)
+        .Ref("txtTextSize", &SettingScreen::txtTextSize)
+        .Ref("toggleInstantText", &SettingScreen::toggleInstantText)
+        .Ref("toggleReducedMotion", &SettingScreen::toggleReducedMotion)
         .Ref("btnLanguage", &SettingScreen::btnLanguage)
         .Ref("btnPrivacy", &SettingScreen::btnPrivacy)
         .Ref("btnWriter", &SettingScreen::btnWriter)

@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "content/AssetCache.h"
+#include "content/ReadingComfort.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "engine/ui/InputField.h"
+#include "story_views/framework/AbstractStoryView.h"
 #include "story_views/player/StoryPlayer.h"
 #include "ui/UiServices.h"
 
@@ -93,13 +95,14 @@ bool FadeInIfHidden(AbstractBubbleView& bubble) {
                 g->SetAlpha(alpha);
             }
         },
-        1.0f, AbstractBubbleView::BUBBLE_FADE_DURATION);
+        1.0f, Helpers::ReadingComfort::MotionSeconds(AbstractBubbleView::BUBBLE_FADE_DURATION));
     return true;
 }
 
 Engine::Task<void> ShowWithFade(AbstractBubbleView& bubble) {
     if (FadeInIfHidden(bubble)) {
-        co_await Engine::Delay(AbstractBubbleView::BUBBLE_FADE_DURATION);
+        co_await Engine::Delay(
+            Helpers::ReadingComfort::MotionSeconds(AbstractBubbleView::BUBBLE_FADE_DURATION));
     }
 }
 
@@ -126,6 +129,11 @@ void BindSubmit(Engine::InputField* field, Engine::Button* ok) {
             pressed->Press();
         }
     });
+}
+
+bool SubmitAnswer(AbstractStoryView& view, const std::string& text) {
+    view.ProcessInput(text);
+    return view.LastAnswerTaken();
 }
 
 void CloseChapterFrom(const Engine::Component& control) {

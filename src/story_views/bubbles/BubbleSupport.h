@@ -87,6 +87,9 @@ void BindClick(Engine::Button* button, T& target, void (T::*handler)()) {
 }
 // Enter in `field` presses `ok`, as its click would (nothing when either is missing or `ok` is disabled).
 void BindSubmit(Engine::InputField* field, Engine::Button* ok);
+// A prompt's answer handed to `view`; whether the story player took it (a prompt keeps its one-shot guard
+// only then, so a refused answer can be given again).
+bool SubmitAnswer(AbstractStoryView& view, const std::string& text);
 // What a back or exit control of the story screen does: the button sound, then the story player above
 // `control` closes the chapter.
 void CloseChapterFrom(const Engine::Component& control);

@@ -1,5 +1,6 @@
 #include "story_views/bubbles/DialogueBubbles.h"
 
+#include "content/ReadingComfort.h"
 #include "content/Utils.h"
 #include "engine/ui/RectTransform.h"
 #include "story_views/framework/AbstractStoryView.h"
@@ -48,7 +49,7 @@ Engine::Task<void> LineBubbleView::Show(const StoryViewState& state) {
     }
     AfterTyping(state);
     if (faded) {
-        co_await Engine::Delay(BUBBLE_FADE_DURATION);
+        co_await Engine::Delay(Helpers::ReadingComfort::MotionSeconds(BUBBLE_FADE_DURATION));
     }
 }
 
@@ -110,9 +111,8 @@ void InputBubbleView::OnOkClickEvent() {
     if (view == nullptr || submitted_ || !GetSceneObject().ActiveSelf()) {
         return;
     }
-    submitted_ = true;
     const Engine::InputField* field = inputField.Get();
-    view->ProcessInput(field != nullptr ? field->GetText() : std::string());
+    submitted_ = Bubble::SubmitAnswer(*view, field != nullptr ? field->GetText() : std::string());
 }
 
 void InvisibleBubbleView::Init() {

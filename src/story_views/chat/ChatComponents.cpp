@@ -7,6 +7,7 @@
 #include "story_views/chat/ChatStoryView.h"
 #include "story_views/player/StoryPlayer.h"
 #include "story_views/title/ChapterTitleCanvas.h"
+#include "story_views/wardrobe/WardrobeViews.h"
 
 namespace Orvanta::Story {
 
@@ -46,6 +47,20 @@ void RegisterChatComponents() {
         .Ref("typeWriterEffect", &LineBubbleView::typeWriterEffect)
         .Ref("txtText", &LineBubbleView::txtText)
         .Ref("bubbleHeaderImage", &NPCBubbleView::bubbleHeaderImage);
+    // The wardrobe serves chat chapters as well as the stage.
+    DefineBubble<WearBubbleView>("WearBubbleView")
+        .Ref("image", &WearBubbleView::image)
+        .Ref("txtCount", &WearBubbleView::txtCount)
+        .Ref("typeWriterEffect", &WearBubbleView::typeWriterEffect)
+        .Ref("txtTitle", &WearBubbleView::txtTitle)
+        .Ref("arrowLeft", &WearBubbleView::arrowLeft)
+        .Ref("arrowRight", &WearBubbleView::arrowRight)
+        .Ref("costObj", &WearBubbleView::costObj)
+        .Ref("costIcon", &WearBubbleView::costIcon)
+        .Ref("txtCost", &WearBubbleView::txtCost)
+        .Ref("btnCost", &WearBubbleView::btnCost)
+        .Field("softCurrency", &WearBubbleView::softCurrencyName)
+        .Field("hardCurrency", &WearBubbleView::hardCurrencyName);
     DefineBubble<InputBubbleView>("InputBubbleView")
         .Ref("txtLabel", &InputBubbleView::txtLabel)
         .Ref("inputField", &InputBubbleView::inputField)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "content/ReadingComfort.h"
 #include "content/Utils.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
@@ -218,7 +219,7 @@ float ShakeStrengthOnCanvas() {
 
 void ChatStoryView::ShakeHistory(const StoryViewState& state) {
     if (state.bubbleType != BubbleType::Shaking || IsEffectWithoutBubble(BubbleType::Shaking) ||
-        !state.vibrations) {
+        !state.vibrations || Helpers::ReadingComfort::ReducedMotion()) {
         return;
     }
     const double seconds = EffectBubbleView::EffectLength(*state.vibrations);
@@ -338,7 +339,7 @@ void ChatStoryView::ProcessTap() {
 
 void ChatStoryView::ProcessInput(const std::string& value) {
     if (StoryPlayer* player = storyPlayer.Get()) {
-        player->ProcessInput(value, AnswerShown(value));
+        player->ProcessInput(value, Taken(AnswerShown(value)));
     }
 }
 
@@ -527,7 +528,7 @@ Engine::Task<void> ChatInputView::Hide(const StoryViewState& state) {
 
 void ChatInputView::OnOkClickEvent() {
     // Only a prompt on screen takes an answer, and only once: a second press while the answer is on its
-    // way does nothing.
+    // way does nothing. An answer the story player refused leaves the prompt open for another.
     if (!GetSceneObject().ActiveSelf() || submitted_) {
         return;
     }
@@ -536,8 +537,7 @@ void ChatInputView::OnOkClickEvent() {
         return;
     }
     const Engine::InputField* field = inputField.Get();
-    submitted_ = true;
-    view->ProcessInput(field != nullptr ? field->GetText() : std::string());
+    submitted_ = Bubble::SubmitAnswer(*view, field != nullptr ? field->GetText() : std::string());
 }
 
 }  // namespace Orvanta::Story

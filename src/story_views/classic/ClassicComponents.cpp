@@ -30,21 +30,6 @@ void RegisterClassicComponents() {
     ComponentRegistry::Define<CustomizableActorView>("CustomizableActorView")
         .Ref("canvasGroup", &CustomizableActorView::canvasGroup)
         .Ref("spRenderer", &CustomizableActorView::spRenderer);
-
-    ComponentRegistry::Define<WearBubbleView>("WearBubbleView")
-        .Ref("canvasGroup", &AbstractBubbleView::canvasGroup)
-        .Ref("image", &WearBubbleView::image)
-        .Ref("txtCount", &WearBubbleView::txtCount)
-        .Ref("typeWriterEffect", &WearBubbleView::typeWriterEffect)
-        .Ref("txtTitle", &WearBubbleView::txtTitle)
-        .Ref("arrowLeft", &WearBubbleView::arrowLeft)
-        .Ref("arrowRight", &WearBubbleView::arrowRight)
-        .Ref("costObj", &WearBubbleView::costObj)
-        .Ref("costIcon", &WearBubbleView::costIcon)
-        .Ref("txtCost", &WearBubbleView::txtCost)
-        .Ref("btnCost", &WearBubbleView::btnCost)
-        .Field("softCurrency", &WearBubbleView::softCurrencyName)
-        .Field("hardCurrency", &WearBubbleView::hardCurrencyName);
 }
 
 }  // namespace Orvanta::Story

@@ -71,7 +71,7 @@ void ClassicStoryView::ProcessTap() {
 
 void ClassicStoryView::ProcessInput(const std::string& value) {
     if (StoryPlayer* player = storyPlayer.Get()) {
-        player->ProcessInput(value, Next());
+        player->ProcessInput(value, Taken(Next()));
     }
 }
 

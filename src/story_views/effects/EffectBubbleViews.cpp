@@ -1,5 +1,6 @@
 #include "story_views/effects/EffectBubbleViews.h"
 
+#include "content/ReadingComfort.h"
 #include "engine/Tween.h"
 #include "engine/scene2d/Scene2D.h"
 #include "platform/Haptics.h"
@@ -85,8 +86,9 @@ Engine::Task<void> EffectBubbleView::Hide(const StoryViewState& state) {
 }
 
 void ShakeBubbleView::StartEffect(double seconds) {
+    // With reduced motion the step still vibrates and lasts as long; only the camera keeps still.
     Engine::Camera2D* camera = Engine::Camera2D::Main();
-    if (camera == nullptr) {
+    if (camera == nullptr || Helpers::ReadingComfort::ReducedMotion()) {
         return;
     }
     Engine::Handle<Engine::Camera2D> target(camera);

@@ -1,6 +1,7 @@
 #include "story_views/effects/TextTypewriterEffect.h"
 
 #include "app/Config.h"
+#include "content/ReadingComfort.h"
 #include "engine/World.h"
 #include "json/Log.h"
 
@@ -106,6 +107,16 @@ Engine::Task<void> TextTypewriterEffect::Typing(uint64_t serial) {
         if (serial != typingSerial_) {
             co_return;
         }
+    }
+    if (Helpers::ReadingComfort::InstantText()) {
+        // The player reads without the typewriter: the whole line at once.
+        n = static_cast<int>(units.size()) - 1;
+        t1 = t2;
+        Write(t2);
+        if (PrintCompleted) {
+            PrintCompleted();
+        }
+        co_return;
     }
     // Characters are due at fixed times from the start, so a text whose characters come faster than the
     // frames still takes `speed` in all: a late frame writes every character that is due.

@@ -60,6 +60,19 @@ std::vector<AbstractSubView*> AbstractStoryView::SubViews() const {
     return views;
 }
 
+std::function<void()> AbstractStoryView::Taken(std::function<void()> next) {
+    answerTaken_ = false;
+    Engine::Handle<AbstractStoryView> self(this);
+    return [self, next = std::move(next)] {
+        if (AbstractStoryView* view = self.Get()) {
+            view->answerTaken_ = true;
+        }
+        if (next) {
+            next();
+        }
+    };
+}
+
 void AbstractStoryView::CollectSubViews() {
     if (subViewsCollected) {
         return;

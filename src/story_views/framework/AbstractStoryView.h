@@ -72,6 +72,10 @@ public:
     // The collected sub-views in update order (empty before the first CollectSubViews).
     std::vector<AbstractSubView*> SubViews() const;
 
+    // Whether the story player took the last answer handed to it through Taken (it completes a step it
+    // takes before it returns, and never one it refuses): a prompt whose answer was refused takes another.
+    bool LastAnswerTaken() const { return answerTaken_; }
+
 protected:
     AbstractStoryView() = default;
     AbstractStoryView(const AbstractStoryView&) = default;
@@ -87,6 +91,9 @@ protected:
     // Whether an update is running.
     bool IsUpdating() const { return updating_; }
 
+    // `next` as the completion of an answer, noting whether the player took it (see LastAnswerTaken).
+    std::function<void()> Taken(std::function<void()> next);
+
     std::vector<Engine::Handle<AbstractSubView>> subViews;
     bool subViewsCollected = false;
 
@@ -96,6 +103,7 @@ private:
 
     uint64_t updateSerial_ = 0;
     bool updating_ = false;
+    bool answerTaken_ = false;
 };
 
 }  // namespace Orvanta::Story

@@ -6,25 +6,17 @@
 namespace Orvanta::Story {
 
 // Awake runs when the menu first becomes active, which may be the Show that opens it (the story screen is
-// loaded hidden): only a menu nobody asked for hides itself.
+// loaded hidden): only a menu nobody asked for hides itself. A layout has set the buttons by then.
 void PopupMenuView::Awake() {
+    BindButtons();
     if (!showRequested_) {
         GetSceneObject().SetActive(false);
     }
 }
 
-void PopupMenuView::OnEnable() {
-    BindButtons();
-}
-
-// Layout references are resolved after the menu's Awake, so the buttons are wired when it first shows.
 void PopupMenuView::BindButtons() {
-    if (bound_) {
-        return;
-    }
     Engine::Handle<PopupMenuView> self(this);
     if (Engine::Button* exit = btnExit.Get()) {
-        bound_ = true;
         exit->onClick.AddListener([self] {
             if (PopupMenuView* menu = self.Get()) {
                 menu->OnExitClickEvent();
@@ -32,7 +24,6 @@ void PopupMenuView::BindButtons() {
         });
     }
     if (Engine::Button* close = btnClose.Get()) {
-        bound_ = true;
         close->onClick.AddListener([self] {
             if (PopupMenuView* menu = self.Get()) {
                 menu->OnCloseClickEvent();

@@ -1,10 +1,14 @@
 #include "story_views/player/StoryPlayer.h"
 
+#include <algorithm>
+#include <array>
 #include <unordered_set>
 #include <utility>
 
+#include "content/ReadingComfort.h"
 #include "engine/Timers.h"
 #include "engine/World.h"
+#include "json/Digest.h"
 #include "json/Log.h"
 #include "platform/DataFolder.h"
 #include "story_views/StoryConfig.h"
@@ -22,7 +26,107 @@ bool IsSuccess(int statusCode) {
     return statusCode >= 200 && statusCode < 300;
 }
 
+// ---------------------------------------------------------------- resuming on another script
+
+struct StepPosition {
+    int64_t sequence = 1;
+    int64_t plan = 1;
+    int64_t dialog = 0;
+    const char* name = "the saved step";
+    bool operator==(const StepPosition& other) const {
+        return sequence == other.sequence && plan == other.plan && dialog == other.dialog;
+    }
+};
+
+// The progress record of the chapter being played: the first element of "infos"."userData"."chapters".
+Json::Ordered* ProgressRecordOf(Json::Ordered& document) {
+    Json::Ordered* infos = Json::Find(document, "infos");
+    Json::Ordered* userData = infos != nullptr ? Json::Find(*infos, "userData") : nullptr;
+    Json::Ordered* chapters = userData != nullptr ? Json::Find(*userData, "chapters") : nullptr;
+    if (chapters == nullptr || !chapters->is_array() || chapters->empty() || !chapters->front().is_object()) {
+        return nullptr;
+    }
+    return &chapters->front();
+}
+
+void PlaceAt(Json::Ordered& progress, const StepPosition& at) {
+    progress["sequence_num"] = at.sequence;
+    progress["plan_num"] = at.plan;
+    progress["dialog_num"] = at.dialog;
+}
+
+// Whether the chapter of `document` resumed at `at` finds a step there that its history replay reaches.
+// Played on a copy, without error reports: nothing the check meets is the player's.
+bool CanResumeAt(const Json::Ordered& document, const StepPosition& at) {
+    Json::Ordered copy = document;
+    PlaceAt(*ProgressRecordOf(copy), at);
+    StoryParser scratch(std::move(copy));
+    // Reading a step that is not there passes on to the next one that is: that is not this step.
+    const StepPosition reading{scratch.GetCurrentSequenceNumber(), scratch.GetCurrentPlanNumber(),
+                               scratch.GetCurrentDialogNumber()};
+    if (!scratch.IsExistCurrentDialog() || !(reading == at)) {
+        return false;
+    }
+    scratch.ReplayHistory();
+    const uint64_t generation = scratch.HistoryGeneration();
+    // A replay that reached its step is continued by the next call; one that failed starts again.
+    scratch.ReplayHistory();
+    return scratch.HistoryGeneration() == generation;
+}
+
 }  // namespace
+
+std::string StoryPlayer::ScriptFingerprint(const Json::Ordered& storyData) {
+    static const Json::Ordered none;
+    const Json::Ordered* scenario = Json::Find(storyData, "scenario");
+    return Json::Sha256Hex((scenario != nullptr ? *scenario : none)
+                               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void StoryPlayer::ResumeOnCurrentScript(Json::Ordered& storyData) {
+    Json::Ordered* progress = ProgressRecordOf(storyData);
+    if (progress == nullptr) {
+        return;
+    }
+    const std::string fingerprint = ScriptFingerprint(storyData);
+    const std::optional<std::string> savedOn = Json::ReadText(*progress, SCRIPT_FINGERPRINT_KEY);
+    (*progress)[SCRIPT_FINGERPRINT_KEY] = fingerprint;
+    // A save from before fingerprints, or on this script, resumes as it stands; so does an ended chapter.
+    if (!savedOn || *savedOn == fingerprint || Json::ReadInt(*progress, "completed") == 1) {
+        return;
+    }
+    const StepPosition saved{Json::ReadInt64(*progress, "sequence_num"),
+                             Json::ReadInt64(*progress, "plan_num"),
+                             Json::ReadInt64(*progress, "dialog_num")};
+    const std::array<StepPosition, 4> candidates{
+        saved, StepPosition{saved.sequence, saved.plan, 0, "the start of its plan"},
+        StepPosition{saved.sequence, 1, 0, "the start of its sequence"},
+        StepPosition{1, 1, 0, "the start of the chapter"}};
+    const StepPosition* chosen = &candidates.back();
+    for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+        if (std::find(candidates.begin(), it, *it) == it && CanResumeAt(storyData, *it)) {
+            chosen = &*it;
+            break;
+        }
+    }
+    const Json::Ordered* chapter = Json::Find(storyData, "chapter");
+    const int chapterId = chapter != nullptr ? Json::ReadInt(*chapter, "id") : 0;
+    if (*chosen == saved) {
+        Log::Info("Chapter {}: the script changed since the save; the saved step is still there", chapterId);
+        return;
+    }
+    PlaceAt(*progress, *chosen);
+    const std::string message = fmt::format(
+        "Chapter {}: the script changed since the save and the saved step (sequence {}, plan {}, dialog {}) "
+        "cannot be resumed; resuming at {} (sequence {}, plan {}, dialog {}) with the variables and choices "
+        "kept",
+        chapterId, saved.sequence, saved.plan, saved.dialog, chosen->name, chosen->sequence, chosen->plan,
+        chosen->dialog);
+    Log::Warning(message);
+    if (reportedResumes_.emplace(chapterId, fingerprint).second && Services().reportError) {
+        Services().reportError(message);
+    }
+}
 
 StoryPlayer::StoryPlayer(const StoryPlayer& other)
     : Cloneable(other),
@@ -62,6 +166,7 @@ void StoryPlayer::Init(Json::Ordered storyData, OnStoryReady onStoryReady,
         hint->SetAlpha(0);
     }
 
+    ResumeOnCurrentScript(storyData);
     StoryParserSettings settings;
     settings.reporter = Services().reportError;
     parser = std::make_unique<StoryParser>(std::move(storyData), std::move(settings));
@@ -142,7 +247,7 @@ void StoryPlayer::PicturesReady(bool allArrived, const OnStoryReady& onStoryRead
                         image->SetAlpha(a);
                     }
                 },
-                0.0f, BLACK_TRANSITION_FADE))
+                0.0f, Helpers::ReadingComfort::MotionSeconds(BLACK_TRANSITION_FADE)))
             .AppendCallback([handle] {
                 if (Engine::Image* image = handle.Get()) {
                     image->GetSceneObject().SetActive(false);

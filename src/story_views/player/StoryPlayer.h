@@ -12,6 +12,11 @@
 //   the player closes an unfinished chapter  server with leave 1
 //   sign-in at start-up with a local file    the file's content (PushLocalStateOnServer)
 //
+// Every save names the script it was made on (SCRIPT_FINGERPRINT_KEY in the progress record). A chapter
+// resumed on another script whose saved step is gone, or that the history replay cannot reach, resumes at
+// the nearest step that can be: the start of the saved plan, else of its sequence, else of the chapter
+// (docs/saves.md).
+//
 // The local file is deleted only once the server has accepted exactly what it holds, so progress is never
 // lost to a refused save or to the late answer of an older one. A paid pick or media unlock that is still
 // with the server makes a second tap on it do nothing, so nothing is ever charged twice. Every paid pick
@@ -28,6 +33,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ActionEvents.h"
@@ -57,6 +63,8 @@ public:
     static constexpr const char* LOCAL_SAVE_PATH = "res2/local_save.json";  // in the data folder
     static constexpr double BLACK_TRANSITION_WAIT = 1.0;                    // seconds before the cover goes
     static constexpr float BLACK_TRANSITION_FADE = 0.2f;
+    // The progress record's member naming the script the save was made on (ScriptFingerprint).
+    static constexpr const char* SCRIPT_FINGERPRINT_KEY = "script_fingerprint";
 
     ActionEvent OnStorySavedOnServer;
     ActionEvent OnStoryStarted;
@@ -128,6 +136,8 @@ public:
 
     void SwitchPlanMode(PlanMode mode);
     static StoryMode GetStoryMode(const std::optional<std::string>& modeStr);
+    // The SHA-256 (hex) of the document's "scenario" as it was handed over, before the parser edits it.
+    static std::string ScriptFingerprint(const Json::Ordered& storyData);
 
     // --- tap hint ---
     void SetupTapContinue();
@@ -142,6 +152,10 @@ protected:
 private:
     void DownloadImages(OnStoryReady onStoryReady, OnStoryAssetsProgress onStoryAssetsProgress);
     void PicturesReady(bool allArrived, const OnStoryReady& onStoryReady);
+    // Before the parser is built: writes the script's fingerprint into the progress record and, when the
+    // save was made on another script and its step cannot be resumed, moves the position to the nearest
+    // step that can (variables and choice records stay as they are).
+    void ResumeOnCurrentScript(Json::Ordered& storyData);
     OnComplete WithStepCost(const OnComplete& onComplete);
     // A paid pick that is not made: logs why and gives its price back to the local balance.
     static void GiveBackPick(int cost, const std::string& reason);
@@ -159,6 +173,8 @@ private:
     uint64_t stepSerial_ = 0;
     bool choiceUnlockPending_ = false;
     std::set<std::string> mediaUnlocksPending_;
+    // (chapter id, script fingerprint) of the changed resumes reported so far: each is reported once.
+    std::set<std::pair<int, std::string>> reportedResumes_;
 };
 
 }  // namespace Orvanta::Story

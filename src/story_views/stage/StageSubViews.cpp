@@ -5,6 +5,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "content/ReadingComfort.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "engine/ui/RectTransform.h"
@@ -82,7 +83,8 @@ Engine::Task<void> BackgroundSubView::Show(const StoryViewState& state) {
         co_return;
     }
     const std::string url = Bubble::TextOf(state.background->image);
-    co_await UI::Tweens::FadeSprite(this, renderer, 0.0f, BACKGROUND_FADE_DURATION);
+    const double fade = Helpers::ReadingComfort::MotionSeconds(BACKGROUND_FADE_DURATION);
+    co_await UI::Tweens::FadeSprite(this, renderer, 0.0f, fade);
     renderer = spRenderer.Get();
     if (renderer == nullptr) {
         co_return;
@@ -96,12 +98,12 @@ Engine::Task<void> BackgroundSubView::Show(const StoryViewState& state) {
     if (auto* transform = renderer->GetComponent<Engine::Transform>()) {
         transform->localScale = {scale, scale, 1};
     }
-    UI::Tweens::FadeSprite(this, renderer, 1.0f, BACKGROUND_FADE_DURATION);
+    UI::Tweens::FadeSprite(this, renderer, 1.0f, fade);
     imageUrl = url;
 
     Engine::Camera2D* view = camera.Get();
-    if (view == nullptr) {
-        co_await Engine::Delay(BACKGROUND_FADE_DURATION);
+    if (view == nullptr || Helpers::ReadingComfort::ReducedMotion()) {
+        co_await Engine::Delay(fade);
         co_return;
     }
     // A widening still running from the previous change ends at its resting size first, so the zoom always
@@ -152,9 +154,9 @@ Engine::Task<void> CallModeSubView::Show(const StoryViewState& state) {
         phone->SetText(Bubble::TextOf(state.phoneNumber));
     }
     if (group != nullptr) {
-        UI::Tweens::Fade(this, group, 1.0f, PHONE_FADE_DURATION);
+        UI::Tweens::Fade(this, group, 1.0f, Helpers::ReadingComfort::MotionSeconds(PHONE_FADE_DURATION));
     }
-    co_await Engine::Delay(PHONE_FADE_DURATION);
+    co_await Engine::Delay(Helpers::ReadingComfort::MotionSeconds(PHONE_FADE_DURATION));
 }
 
 Engine::Task<void> CallModeSubView::Hide(const StoryViewState& state) {
@@ -205,11 +207,12 @@ Engine::Task<void> ActorView::Show(const StoryViewState::Actor& shown) {
     }
     renderer->color = Engine::Color{1, 1, 1, 0};
     TakePicture(Bubble::TextOf(actor.image));
-    UI::Tweens::FadeSprite(this, renderer, 1.0f, ACTOR_FADE_DURATION);
+    const double fade = Helpers::ReadingComfort::MotionSeconds(ACTOR_FADE_DURATION);
+    UI::Tweens::FadeSprite(this, renderer, 1.0f, fade);
     if (auto* transform = GetComponent<Engine::Transform>()) {
-        UI::Tweens::MoveInWorld(this, transform, finalPostion, ACTOR_FADE_DURATION);
+        UI::Tweens::MoveInWorld(this, transform, finalPostion, fade);
     }
-    co_await Engine::Delay(ACTOR_FADE_DURATION);
+    co_await Engine::Delay(fade);
 }
 
 void ActorView::Refresh(const StoryViewState::Actor& shown) {

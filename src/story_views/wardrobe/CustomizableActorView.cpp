@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "content/ReadingComfort.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "json/Log.h"
@@ -29,7 +30,7 @@ Engine::Task<void> CustomizableActorView::Show(const StoryViewState::Customizabl
         group->SetAlpha(0);
     }
     FetchLayers(false);
-    co_await Engine::Delay(ACTOR_FADE_DURATION);
+    co_await Engine::Delay(Helpers::ReadingComfort::MotionSeconds(ACTOR_FADE_DURATION));
 }
 
 void CustomizableActorView::Refresh(const StoryViewState::CustomizableActor& shown) {
@@ -64,10 +65,11 @@ void CustomizableActorView::FetchLayers(bool arriveInPlace) {
 void CustomizableActorView::OnImagesLoaded(bool /*status*/) {
     PlaceLayers();
     if (Engine::CanvasGroup* group = canvasGroup.Get()) {
-        UI::Tweens::Fade(this, group, 1.0f, ACTOR_FADE_DURATION);
+        UI::Tweens::Fade(this, group, 1.0f, Helpers::ReadingComfort::MotionSeconds(ACTOR_FADE_DURATION));
     }
     if (auto* transform = GetComponent<Engine::Transform>()) {
-        UI::Tweens::MoveInWorld(this, transform, finalPostion, ACTOR_FADE_DURATION);
+        UI::Tweens::MoveInWorld(this, transform, finalPostion,
+                                Helpers::ReadingComfort::MotionSeconds(ACTOR_FADE_DURATION));
     }
 }
 

@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "app/CurrencyType.h"
+#include "content/ReadingComfort.h"
 #include "content/TextureMerger.h"
 #include "engine/Tween.h"
 #include "json/Log.h"
@@ -118,7 +119,7 @@ Engine::Task<void> WearBubbleView::Show(const StoryViewState& state) {
     }
     ShowChoice();
     if (faded) {
-        co_await Engine::Delay(BUBBLE_FADE_DURATION);
+        co_await Engine::Delay(Helpers::ReadingComfort::MotionSeconds(BUBBLE_FADE_DURATION));
     }
 }
 

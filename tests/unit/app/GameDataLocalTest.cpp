@@ -4,10 +4,10 @@
 #include <map>
 #include <string>
 
-#include "support/TempFolder.h"
 #include "app/AssetStore.h"
 #include "app/GameDataLocal.h"
 #include "platform/DataFolder.h"
+#include "support/TempFolder.h"
 
 namespace Orvanta {
 namespace {
@@ -122,6 +122,44 @@ TEST_F(GameDataLocalTest, DamagedOrForeignFilesReadAsEmpty) {
     GameDataLocal read(data);
     read.Init();
     EXPECT_EQ(read.data, local.data);
+}
+
+// `payload` behind a correct header: the magic, version 1, its length and its CRC-32.
+std::string Sealed(std::string_view payload) {
+    uint32_t crc = 0xFFFFFFFFU;
+    for (char ch : payload) {
+        crc ^= static_cast<uint8_t>(ch);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1U) ^ ((crc & 1U) != 0 ? 0xEDB88320U : 0U);
+        }
+    }
+    crc ^= 0xFFFFFFFFU;
+    std::string file = "OVGL";
+    const auto put = [&file](uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            file.push_back(static_cast<char>((value >> (8 * i)) & 0xFFU));
+        }
+    };
+    put(1, 2);
+    put(0, 2);
+    put(payload.size(), 4);
+    put(crc, 4);
+    return file.append(payload);
+}
+
+TEST_F(GameDataLocalTest, AnIntactHeaderOverAPayloadThatDoesNotAddUpReadsAsEmpty) {
+    const std::string good = GameDataLocalBody{{{"one", 1, {{"a", 1}}}}}.Serialize();
+    const std::string payload = good.substr(16);
+    ASSERT_EQ(Sealed(payload), good);
+
+    // One story, untitled, id 1, listing 2^32 - 1 files and holding none.
+    const std::string manyFiles("\x01\0\0\0\0\0\0\0\x01\0\0\0\xff\xff\xff\xff", 16);
+    for (const std::string& bytes : {Sealed(payload + "x"), Sealed(manyFiles)}) {
+        ASSERT_TRUE(data.WriteBytes(GameDataLocal::FILE_NAME, bytes).Ok());
+        GameDataLocal read(data);
+        read.Init();
+        EXPECT_TRUE(read.data.gameResourcesInfo.empty());
+    }
 }
 
 TEST_F(GameDataLocalTest, TotalSizeSaturatesInsteadOfOverflowing) {

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "json/Log.h"
 #include "platform/AtomicFile.h"
@@ -52,6 +54,45 @@ TEST(AtomicFile, ReplacesContentWholeAndLeavesNoTemporary) {
 
     FileStatus status = WriteFileAtomically(temp.Path() / "missing-folder" / "x", "x");
     EXPECT_EQ(status.error, FileError::NotFound);
+}
+
+std::vector<AtomicWriteStep> stepsTaken;
+
+TEST(AtomicFile, SyncsTheBytesBeforeTheRenameAndTheFolderAfterIt) {
+    TempFolder temp;
+    stepsTaken.clear();
+    SetAtomicWriteObserver([](AtomicWriteStep step) { stepsTaken.push_back(step); });
+    const FileStatus status = WriteFileAtomically(temp.Path() / "file.txt", "content");
+    SetAtomicWriteObserver(nullptr);
+    ASSERT_TRUE(status.Ok()) << status.message;
+    using enum AtomicWriteStep;
+    EXPECT_EQ(stepsTaken, (std::vector<AtomicWriteStep>{Write, SyncFile, Close, Rename, SyncFolder}));
+}
+
+TEST(AtomicFile, TheWrittenFileIsReadableByOthersThoughTheTemporaryWasPrivate) {
+    TempFolder temp;
+    const auto path = temp.Path() / "file.txt";
+    ASSERT_TRUE(WriteFileAtomically(path, "x").Ok());
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+}
+
+TEST(AtomicFile, OnlyHiddenTemporariesOfTheWriterAreSwept) {
+    TempFolder temp;
+    const std::vector<std::string> kept{"file.txt.tmp.Ab12Cd", ".file.txt", ".file.txt.tmp.", "file.txt",
+                                        ".file.tmp.txt.Ab12Cd"};
+    for (const std::string& name : kept) {
+        std::ofstream(temp.Path() / name) << "keep";
+        EXPECT_FALSE(IsAtomicTemporaryName(name)) << name;
+    }
+    std::ofstream(temp.Path() / ".file.txt.tmp.Ab12Cd") << "left by a crash";
+    EXPECT_TRUE(IsAtomicTemporaryName(".file.txt.tmp.Ab12Cd"));
+    RemoveAtomicTemporaries(temp.Path());
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(std::filesystem::exists(temp.Path() / name)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / ".file.txt.tmp.Ab12Cd"));
 }
 
 // What the writer child tells the parent through a page they share: whether it is inside a data-file write

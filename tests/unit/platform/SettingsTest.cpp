@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
-#include "support/TempFolder.h"
 #include "json/Json.h"
 #include "json/Log.h"
 #include "platform/DataFolder.h"
 #include "platform/Settings.h"
+#include "support/TempFolder.h"
 
 namespace Orvanta::Platform {
 namespace {
@@ -128,6 +129,35 @@ TEST(Settings, DamagedFileFallsBackToTheLastGoodCopyElseEmpty) {
         Settings reread(temp.Path());
         EXPECT_EQ(reread.GetInt("after"), 1);
     }
+}
+
+TEST(Settings, TheFirstChangeOfARunKeepsTheLoadedFileAsTheLastGoodCopy) {
+    TempFolder temp;
+    Settings(temp.Path()).SetText("name", "before");
+    {
+        Settings settings(temp.Path());
+        settings.SetText("name", "after");
+    }
+    WriteRaw(temp.Path() / Settings::kFileName, "{damaged");
+    Log::Capture log;
+    EXPECT_EQ(Settings(temp.Path()).GetText("name", "empty"), "before");
+}
+
+TEST(Settings, FloatsThatJsonCannotHoldAreStoredAsZero) {
+    TempFolder temp;
+    {
+        Settings settings(temp.Path());
+        settings.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+        settings.SetFloat("up", std::numeric_limits<float>::infinity());
+        settings.SetFloat("down", -std::numeric_limits<float>::infinity());
+        settings.SetFloat("kept", 0.5F);
+    }
+    Settings settings(temp.Path());
+    for (const char* key : {"nan", "up", "down"}) {
+        EXPECT_TRUE(settings.Has(key)) << key;
+        EXPECT_EQ(settings.GetFloat(key, -1.0F), 0.0F) << key;
+    }
+    EXPECT_EQ(settings.GetFloat("kept"), 0.5F);
 }
 
 TEST(Settings, AFolderThatCannotBeWrittenKeepsValuesForTheRun) {

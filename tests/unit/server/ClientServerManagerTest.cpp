@@ -214,6 +214,33 @@ TEST_F(ClientServerManagerTest, BodyNestedTooDeeplyIsResentThenReported) {
     EXPECT_EQ(notice.shown, 1);
 }
 
+TEST_F(ClientServerManagerTest, ACallbackFailureOfAGeneralKindIsSentOnceMoreAndNotReported) {
+    const std::function<void()> failures[] = {
+        [] { throw std::runtime_error("general"); },
+        [] { throw std::exception(); },
+        [] { throw std::invalid_argument("bad value"); },
+    };
+    for (size_t i = 0; i < std::size(failures); ++i) {
+        SCOPED_TRACE(i);
+        http.ClearSent();
+        reports.clear();
+        notice.shown = 0;
+        Answer({.status = 200, .body = "{}"});
+        int calls = 0;
+        ClientServerManager::Instance().SendServerCall<std::string>(
+            {.Uri = "http://h/general", .Method = "GET"}, [&](const std::string&, int) {
+                if (++calls == 1) {
+                    failures[i]();
+                }
+            });
+        Settle();
+        EXPECT_EQ(calls, 2);
+        EXPECT_EQ(http.Sent().size(), 2U);
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(notice.shown, 0);
+    }
+}
+
 TEST_F(ClientServerManagerTest, ACallbackFailureOfASpecificKindIsNotResent) {
     Answer({.status = 200, .body = "{}"});
     int calls = 0;

@@ -117,6 +117,34 @@ TEST_F(ErrorReportingTest, RequestReportsReadLineByLine) {
         << text;
 }
 
+TEST_F(ErrorReportingTest, SecretsInTheAnswerAreMaskedLikeThoseOfTheRequest) {
+    struct Case {
+        const char* data;
+        const char* line;  // what follows "Data: \n"
+    } cases[] = {
+        {R"({"payload":{"token":"bearer-secret","user":{"id":5}}})",
+         R"({"payload":{"token":"***","user":{"id":5}}})"},
+        {R"({"payload":{"message":{"code":"OK"},"data":{"user":{},"token":"bearer-secret"}}})",
+         R"({"payload":{"message":{"code":"OK"},"data":{"user":{},"token":"***"}}})"},
+        {R"([{"password":"bearer-secret","email":"a@b"}])", R"([{"password":"***","email":"a@b"}])"},
+        {R"({"payload":{"token":""}})", R"({"payload":{"token":""}})"},
+        {"<html>bearer-less</html>", "<html>bearer-less</html>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        CSRequestHelper request{.Uri = "http://h/api/auth/join",
+                                .Method = "POST",
+                                .Headers = std::nullopt,
+                                .BodyString = R"({"user":{"password":"hunter2"}})"};
+        ErrorReporting::Send(request, 200, "Scripting error: x", std::string(c.data));
+        const std::string text = LastMessage();
+        EXPECT_NE(text.find("BODY: {\"user\":{\"password\":\"***\"}}\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Data: \n" + std::string(c.line) + "\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("bearer-secret"), std::string::npos);
+        EXPECT_EQ(text.find("hunter2"), std::string::npos);
+    }
+}
+
 TEST_F(ErrorReportingTest, FixedReportShapes) {
     ErrorReporting::SendAssetCacheError("Error loading asset: x", std::nullopt);
     EXPECT_TRUE(

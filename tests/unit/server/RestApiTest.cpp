@@ -61,7 +61,8 @@ TEST(RestApi, RequestBodiesHoldEveryFieldInOrder) {
     } cases[] = {
         {Json::WriteText(AppData::InputParams{}),
          R"({"udid":"","language_id":0,"platform":"","gameId":"","adjust_id":"","app_version":""})"},
-        {Json::WriteText(fb), R"({"facebook_id":"","email":"","username":"","language_id":2,"platform":""})"},
+        {Json::WriteText(fb),
+         R"({"facebook_id":"","email":"","username":"","language_id":2,"platform":"","access_token":""})"},
         {Json::WriteText(apple),
          R"({"apple_id":"a","email":"","name":"","identity_token":"","auth_code":"","language_id":0,"platform":""})"},
         {Json::WriteText(email), R"({"facebook_id":"","email":"e@x","password":""})"},

@@ -186,6 +186,20 @@ TEST(StoryParserGoto, LandsOnTheLastDialogOfTheActorTypeAndKeepsTextNumbers) {
     EXPECT_EQ(parser.GetCurrentProgress()["dialog_num"], 5);
 }
 
+TEST(StoryParserGoto, WithoutAnActorLandsOnTheFirstDialogOfTheTargetPlan) {
+    StoryParser parser(MakeDocument(R"([{"title": "Bg", "plans": [
+      {"dialogs": [{"type": "narrative", "display": [{"text": "d0"}]},
+                   {"type": "narrative", "display": [{"text": "d1", "onclick": [
+                      {"action": "goto", "params": {"chapter": "ch", "sequence": 1, "plan": 2}}]}]}]},
+      {"dialogs": [{"type": "narrative", "display": [{"text": "p2d0"}]},
+                   {"type": "narrative", "display": [{"text": "p2d1"}]}]}]}])"));
+    EXPECT_TRUE(Tap(parser));
+    ASSERT_EQ(Position(parser), "1/1/1");
+    EXPECT_TRUE(Tap(parser));
+    EXPECT_EQ(Position(parser), "1/2/0");
+    EXPECT_EQ(parser.GetCurrentState().bubbleText, "p2d0");
+}
+
 TEST(StoryParserGoto, AnotherChapterIsLoggedAndTheTapAdvances) {
     Log::Capture log;
     std::string script = kJumpScript;
@@ -268,6 +282,16 @@ TEST(StoryParserAnswers, OptionsArePricedAndPickingRecordsTheChoiceFirst) {
     // The record carries the position before the option's jump.
     EXPECT_EQ(parser.GetChoices().dump(), R"([{"chapter":"ch","sequence":1,"plan":1,"choice":2}])");
     EXPECT_EQ(parser.GetCurrentState().bubbleText, "plan two");
+}
+
+TEST(StoryParserAnswers, APickRecordsTheSequenceAndPlanItWasMadeIn) {
+    const std::string firstPlan = R"({"dialogs": [{"type": "narrative", "display": [{"text": "s1p1"}]}]})";
+    StoryParser parser(MakeDocument(R"([{"title": "Bg", "plans": [)" + firstPlan + R"(, {"dialogs": )" +
+                                    kChoiceScript + "}]}]"));
+    EXPECT_TRUE(Tap(parser));
+    ASSERT_EQ(Position(parser), "1/2/0");
+    parser.ProcessChoice(3, [] {});
+    EXPECT_EQ(parser.GetChoices().dump(), R"([{"chapter":"ch","sequence":1,"plan":2,"choice":3}])");
 }
 
 TEST(StoryParserAnswers, RefusedPicksLogAndDoNotComplete) {
@@ -598,6 +622,8 @@ TEST(StoryParserScene, ConditionsOnChoicesAndComparisons) {
         {R"({"type": "compare", "params": {"key": "love", "value": "3", "comparator": "="}})", true},
         {R"({"type": "compare", "params": {"key": "love", "value": 3, "comparator": "<"}})", false},
         {R"({"type": "compare", "params": {"key": "love", "value": 4, "comparator": "<="}})", true},
+        {R"({"type": "compare", "params": {"key": "love", "value": 3, "comparator": "<="}})", true},
+        {R"({"type": "compare", "params": {"key": "love", "value": 2, "comparator": "<="}})", false},
         {R"({"type": "compare", "params": {"key": "word", "value": 0, "comparator": "="}})", true},
         {R"({"params": {"key": "love"}})", true},
         {R"({"type": "weather"})", true},

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "StoryViewsFixture.h"
+#include "content/ReadingComfort.h"
 #include "engine/scene2d/Scene2D.h"
 #include "engine/ui/Text.h"
 #include "json/Log.h"
@@ -102,6 +103,21 @@ TEST_F(EffectBubblesTest, ShakeMovesTheCameraAndReturnsIt) {
     World::RunFor(1.1);
     EXPECT_FLOAT_EQ(camera->shakeOffset.x, 0);
     EXPECT_FLOAT_EQ(camera->shakeOffset.y, 0);
+}
+
+// With reduced motion a shaking step still vibrates and lasts as long, but the camera keeps still.
+TEST_F(EffectBubblesTest, WithReducedMotionAShakeOnlyVibrates) {
+    Helpers::ReadingComfort::SetReducedMotion(true);
+    Play(BubbleType::Shaking, std::vector<int32_t>{500});
+    for (int i = 0; i < 30; ++i) {
+        World::Tick();
+        EXPECT_EQ(camera->shakeOffset.x, 0);
+        EXPECT_EQ(camera->shakeOffset.y, 0);
+    }
+    EXPECT_EQ(haptics.patterns.size(), 1U);
+    EXPECT_EQ(view->taps, 0);
+    World::RunFor(1.1);
+    EXPECT_EQ(view->taps, 1);
 }
 
 TEST_F(EffectBubblesTest, OtherStepsPassThroughTheEffectBubbles) {

@@ -501,6 +501,30 @@ TEST_F(StoryPlayerTest, LocalFileIsPushedAtSignIn) {
     EXPECT_EQ(server.calls.size(), 1U);
 }
 
+TEST_F(StoryPlayerTest, ASaveAnsweredWithAFailureStatusKeepsTheLocalFile) {
+    Start(Chapter("chat"));
+    for (int status : {400, 409, 422}) {
+        SCOPED_TRACE(status);
+        server.calls.clear();
+        player->SaveProgressOnServer(0);
+        ASSERT_EQ(server.calls.size(), 1U);
+        server.calls[0].answer(R"({"payload": {}})", status);
+        EXPECT_TRUE(LocalSave());
+    }
+}
+
+TEST_F(StoryPlayerTest, ALocalCopyOfAFinishedChapterIsPushedAtSignInAsCompleted) {
+    Start(Chapter("chat"));
+    Json::Value saved = *Json::Parse(*LocalSave());
+    saved["data"]["chapters"][0]["completed"] = 1;
+    ASSERT_TRUE(folder->WriteText(StoryPlayer::LOCAL_SAVE_PATH, saved.dump()).Ok());
+    server.calls.clear();
+    player->PushLocalStateOnServer();
+    ASSERT_EQ(server.calls.size(), 1U);
+    EXPECT_EQ(server.calls[0].method, "PUT");
+    EXPECT_EQ(Body(server.calls[0]), saved);
+}
+
 TEST_F(StoryPlayerTest, SmsPlanOfAClassicChapterSwitchesToTheChatViewAndBack) {
     std::string text = Chapter("classic");
     Start(text);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "StoryViewsFixture.h"
+#include "content/ReadingComfort.h"
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/ui/Text.h"
@@ -133,6 +134,22 @@ TEST_F(ViewFrameworkTest, TapDuringTypingCompletesTheLineOnly) {
     EXPECT_EQ(view->taps, 1);
 }
 
+// With instant text the whole line is there on the first frame, completed once, and the next tap moves on.
+TEST_F(ViewFrameworkTest, InstantTextShowsTheWholeLineAtOnce) {
+    Helpers::ReadingComfort::SetInstantText(true);
+    TextTypewriterEffect* typewriter = TypingLine();
+    const Engine::Text* text = typewriter->GetComponent<Engine::Text>();
+    int completed = 0;
+    typewriter->PrintCompleted = [&completed] { ++completed; };
+    typewriter->TypeText("Hello <b>there</b>");
+    World::RunFrames(2);
+    EXPECT_EQ(text->GetText(), "Hello <b>there</b>");
+    EXPECT_FALSE(typewriter->IsTyping());
+    EXPECT_EQ(completed, 1);
+    view->OnPointerClick({});
+    EXPECT_EQ(view->taps, 1);
+}
+
 TEST_F(ViewFrameworkTest, SpaceEnterAndTheRightArrowDoWhatATapDoesOtherKeysNothing) {
     TextTypewriterEffect* typewriter = TypingLine();
     for (Engine::Key key : {Engine::Key::Space, Engine::Key::Enter, Engine::Key::Right}) {
@@ -219,6 +236,23 @@ TEST_F(ViewFrameworkTest, StoryScreenLoadsFromALayout) {
     menu->Find("Exit")->GetComponent<Engine::Button>()->Press();
     EXPECT_EQ(pops, 1);
     EXPECT_FALSE(loadedPlayer->IsChapterOpen());
+}
+
+// A typewriter whose text element the layout names writes into that element.
+TEST_F(ViewFrameworkTest, ATypewriterTypesIntoTheTextElementItsLayoutNames) {
+    Engine::ComponentRegistry::RegisterEngineComponents();
+    RegisterStoryViewComponents();
+    Engine::LayoutLoadResult loaded = Engine::LayoutLoader::LoadText(R"({"root": {
+        "name": "Bubble", "rect": {}, "components": {"TextTypewriterEffect": {"textComponent": "Plate/Label"}},
+        "children": [{"name": "Plate", "children": [{"name": "Label", "components": {"Text": {}}}]}]}})",
+                                                                     "bubble.json");
+    ASSERT_TRUE(loaded) << loaded.error;
+    auto* typewriter = loaded.root->GetComponent<TextTypewriterEffect>();
+    ASSERT_TRUE(typewriter->isInit);
+    typewriter->TypeText("Hello");
+    World::RunFor(typewriter->speed + 0.1);
+    EXPECT_EQ(loaded.root->Find("Plate/Label")->GetComponent<Engine::Text>()->GetText(), "Hello");
+    EXPECT_FALSE(typewriter->IsTyping());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ActionEvents.h"
+#include "content/ReadingComfort.h"
 #include "engine/Task.h"
 #include "engine/World.h"
 #include "json/Json.h"
@@ -214,6 +215,7 @@ protected:
     void SetUp() override {
         World::Reset();
         ActionEvents::ClearAll();
+        Helpers::ReadingComfort::ResetForTests();
         root = std::filesystem::temp_directory_path() /
                ("orvanta-story-views-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -233,6 +235,7 @@ protected:
     void TearDown() override {
         World::Reset();
         ActionEvents::ClearAll();
+        Helpers::ReadingComfort::ResetForTests();
         Services() = StoryServicesSet{};
         UI::Services() = UI::UiServices{};
         std::filesystem::remove_all(root);

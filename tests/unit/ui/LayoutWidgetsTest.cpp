@@ -3,6 +3,7 @@
 #include "UiFixture.h"
 #include "app/Config.h"
 #include "app/UserProfile.h"
+#include "content/ReadingComfort.h"
 #include "ui/CurrencyView.h"
 #include "ui/LayoutWidgets.h"
 
@@ -73,6 +74,65 @@ TEST_F(WidgetsTest, ColourAndFontSizeComeFromTheConfigurationAtStart) {
     World::RunFrames(1);
     EXPECT_EQ(otherText->FontSize(), 40);
     EXPECT_TRUE(log.Contains(Log::Level::Error, "FontSizeFromConfig"));
+}
+
+// A readable text takes the reading size when it wakes and follows every change of it; a copy keeps the
+// layout's size as its base (it never compounds the scale).
+TEST_F(WidgetsTest, ReadableTextFollowsTheReadingSizeAtOnce) {
+    Helpers::ReadingComfort::SetTextSize(Helpers::TextSize::Large);
+    SceneObject* o = MakeElement("Line");
+    auto* text = o->AddComponent<Engine::Text>();
+    text->SetFontSize(40);
+    o->AddComponent<ReadableText>();
+    EXPECT_FLOAT_EQ(text->FontSize(), 48);
+    SceneObject* copy = World::Instantiate(*o, o->Parent());
+    EXPECT_FLOAT_EQ(copy->GetComponent<Engine::Text>()->FontSize(), 48);
+
+    Helpers::ReadingComfort::SetTextSize(Helpers::TextSize::Larger);
+    EXPECT_FLOAT_EQ(text->FontSize(), 56);
+    EXPECT_FLOAT_EQ(copy->GetComponent<Engine::Text>()->FontSize(), 56);
+    Helpers::ReadingComfort::SetTextSize(Helpers::TextSize::Standard);
+    EXPECT_FLOAT_EQ(text->FontSize(), 40);
+
+    World::DestroyImmediate(copy);
+    Helpers::ReadingComfort::SetTextSize(Helpers::TextSize::Large);  // the destroyed copy no longer listens
+    EXPECT_FLOAT_EQ(text->FontSize(), 48);
+}
+
+// A text stretched inside a plate of fixed height grows the plate as far as it needs, never below the
+// layout's height, and lets it shrink back when the text gets shorter or smaller.
+TEST_F(WidgetsTest, AReadableTextGrowsItsPlateToFit) {
+    SceneObject* plate = MakeElement("Plate", {600, 300});
+    SceneObject* line = plate->CreateChild("Text");
+    auto* rect = line->AddComponent<Engine::RectTransform>();
+    rect->SetAnchors({0, 0}, {1, 1});  // margins: 40 left, right and bottom, 60 at the top
+    rect->SetSizeDelta({-80, -100});
+    rect->SetAnchoredPosition({0, -10});
+    auto* text = line->AddComponent<Engine::Text>();
+    text->SetFontSize(48);
+    text->SetText("short");
+    line->AddComponent<ReadableText>()->fitParent = true;
+    auto* plateRect = plate->GetComponent<Engine::RectTransform>();
+    World::RunFrames(1);
+    EXPECT_FLOAT_EQ(plateRect->SizeDelta().y, 300) << "a short line keeps the layout's height";
+
+    std::string longText;
+    for (int i = 0; i < 40; ++i) {
+        longText += "many words ";
+    }
+    text->SetText(longText);
+    Helpers::ReadingComfort::SetTextSize(Helpers::TextSize::Larger);
+    World::RunFrames(1);
+    const float grown = plateRect->SizeDelta().y;
+    EXPECT_FLOAT_EQ(grown, text->PreferredHeight(520) + 100);
+    EXPECT_GT(grown, 300);
+
+    Helpers::ReadingComfort::SetTextSize(Helpers::TextSize::Standard);
+    World::RunFrames(1);
+    EXPECT_LT(plateRect->SizeDelta().y, grown);
+    text->SetText("short again");
+    World::RunFrames(1);
+    EXPECT_FLOAT_EQ(plateRect->SizeDelta().y, 300);
 }
 
 TEST_F(WidgetsTest, ToUpperKeepsItsTextInUpperCase) {

@@ -12,17 +12,21 @@ class LoadingPanelTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        SceneObject* root = World::CreateObject("LoadingPanel-Canvas");
-        root->AddComponent<Engine::RectTransform>();
-        root->AddComponent<Engine::Canvas>();
-        splash = root->CreateChild("Splash");
-        blocker = root->CreateChild("Blocker");
-        SceneObject* notice = root->CreateChild("NetworkError");
-        panel = root->AddComponent<LoadingPanel>();
-        panel->imgSplashBackground = splash;
-        panel->uiBlocker = blocker;
-        panel->networkErrorPanel = notice->AddComponent<Engine::CanvasGroup>();
-        World::RunFrames(1);  // first frame: the start state
+        {
+            // Built in one piece, as its layout is: it wakes with its parts set.
+            World::ActivationBatch batch;
+            SceneObject* root = World::CreateObject("LoadingPanel-Canvas");
+            root->AddComponent<Engine::RectTransform>();
+            root->AddComponent<Engine::Canvas>();
+            splash = root->CreateChild("Splash");
+            blocker = root->CreateChild("Blocker");
+            SceneObject* notice = root->CreateChild("NetworkError");
+            panel = root->AddComponent<LoadingPanel>();
+            panel->imgSplashBackground = splash;
+            panel->uiBlocker = blocker;
+            panel->networkErrorPanel = notice->AddComponent<Engine::CanvasGroup>();
+        }
+        World::RunFrames(1);
     }
     float NoticeAlpha() const { return panel->networkErrorPanel->Alpha(); }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ActionEvents.h"
+#include "content/ReadingComfort.h"
 #include "engine/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -90,6 +91,7 @@ protected:
         World::Reset();
         Engine::EventSystem::Reset();
         ActionEvents::ClearAll();
+        Helpers::ReadingComfort::ResetForTests();
         Services() = UiServices{};
         Services().localize = [this](std::string_view key, bool capitalize) {
             auto it = dictionary.find(std::string(key));
@@ -107,6 +109,7 @@ protected:
         World::Reset();
         Engine::EventSystem::Reset();
         ActionEvents::ClearAll();
+        Helpers::ReadingComfort::ResetForTests();
         Services() = UiServices{};
     }
 
@@ -176,8 +179,8 @@ protected:
     // The back key goes down for one frame (set in that frame's input phase, after anything that clears
     // the previous frame's keys).
     static void PressBack() {
-        Engine::HookId hook =
-            World::AddPhaseHook(Engine::Phase::Input, [] { Engine::EventSystem::KeyDown(Engine::Key::Back); });
+        Engine::HookId hook = World::AddPhaseHook(Engine::Phase::Input,
+                                                  [] { Engine::EventSystem::KeyDown(Engine::Key::Back); });
         World::RunFrames(1);
         World::RemovePhaseHook(hook);
         Engine::EventSystem::BeginFrame();

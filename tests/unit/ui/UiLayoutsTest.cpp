@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "UiFixture.h"
+#include "content/LocalizedLabel.h"
 #include "engine/layout/LayoutLoader.h"
 #include "ui/LoadingPanel.h"
 #include "ui/SelectionPopupScreen.h"
@@ -54,6 +55,47 @@ TEST_F(UiLayoutsTest, TheLoadedMessageBoxAsksAndAnswers) {
     EXPECT_EQ(box->txtTitle->GetText(), "Confirmation");
     box->btnYes->onClick.Invoke();
     EXPECT_EQ(answer, 1);
+}
+
+// A second copy of a single-instance screen destroys itself as it wakes; the load says so, and the first
+// copy stays the one that answers.
+TEST_F(UiLayoutsTest, ASecondMessageBoxLoadedGivesNoRootAndTheFirstStays) {
+    SceneObject* first = Load("message_box.json");
+    ASSERT_NE(first, nullptr);
+    Engine::LayoutLoadResult second = Engine::LayoutLoader::LoadFile(LAYOUTS / "message_box.json");
+    EXPECT_FALSE(second);
+    EXPECT_NE(second.error.find("destroyed itself"), std::string::npos) << second.error;
+    World::RunFrames(1);
+    MessageBoxScreen* box = MessageBoxScreen::Instance();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(&box->GetSceneObject(), first);
+    int answer = -1;
+    MessageBoxScreen::ShowDialogOK("", "Done", [&](int a) { answer = a; });
+    World::RunFor(MessageBoxScreen::FADE_TIME);
+    box->btnYes->onClick.Invoke();
+    EXPECT_EQ(answer, 1);
+}
+
+// A layout can hold localized labels: by key, or as a "!!" template in the element's text (read as the
+// label wakes, whatever order the layout lists the two components in).
+TEST_F(UiLayoutsTest, ALayoutHoldsLocalizedLabels) {
+    Engine::LayoutLoadResult loaded =
+        Engine::LayoutLoader::LoadText(R"({"root": {"name": "Labels", "rect": {},
+        "children": [
+          {"name": "Title", "components": {"LocalizedLabel": {"localizedKey": "SETTINGS", "shouldCapitalize": false},
+                                           "Text": {"text": "Settings"}}},
+          {"name": "Greeting", "components": {"LocalizedLabel": {}, "Text": {"text": "!!Hello $$USER_NAME$$"}}}]}})",
+                                       "labels.json");
+    ASSERT_TRUE(loaded) << loaded.error;
+    auto* title = loaded.root->Find("Title")->GetComponent<Localization::LocalizedLabel>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->localizedKey, "SETTINGS");
+    EXPECT_FALSE(title->shouldCapitalize);
+    EXPECT_FALSE(title->stringParseTranslation);
+    auto* greeting = loaded.root->Find("Greeting")->GetComponent<Localization::LocalizedLabel>();
+    ASSERT_NE(greeting, nullptr);
+    EXPECT_TRUE(greeting->stringParseTranslation);
+    EXPECT_EQ(greeting->stringParseText, "Hello $$USER_NAME$$");
 }
 
 TEST_F(UiLayoutsTest, TheLoadedSelectionPopupFillsItsListFromTheTemplate) {

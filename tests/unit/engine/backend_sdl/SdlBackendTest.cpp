@@ -163,5 +163,79 @@ TEST_F(SdlBackendTest, AScreenshotShowsTheCurrentPicture) {
     EXPECT_EQ(blue.b, 255);
 }
 
+// The software renderer keeps its picture, so a frame that changes a few commands redraws only where they
+// are; after every kind of change the screen must be exactly what a whole redraw of the frame shows.
+TEST_F(SdlBackendTest, AFrameDrawnWhereItChangedEqualsAWholeRedraw) {
+    SceneObject* canvas = World::Find("Canvas");
+    SceneObject* cardObject = World::CreateObject("Card", canvas);
+    auto* cardRect = cardObject->AddComponent<RectTransform>();
+    cardRect->SetSizeDelta({360, 240});
+    cardRect->SetAnchoredPosition({-200, 200});
+    auto* card = cardObject->AddComponent<Image>();
+    card->color = {1, 1, 1, 1};
+    card->cornerRadius = 40;
+    card->shadow = 24;
+    SceneObject* lineObject = World::CreateObject("Line", cardObject);
+    lineObject->AddComponent<RectTransform>()->Stretch();
+    auto* line = lineObject->AddComponent<Text>();
+    line->SetFontSize(40);
+    line->SetItalic(true);
+    line->color = {0, 0, 0, 1};
+    line->SetText("A line that wraps over more than one row of the card");
+    World::RunFrames(2);
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        bool partial;
+    };
+    const std::vector<Case> cases = {
+        {"a character typed", [&] { line->SetVisibleCharacters(7); }, true},
+        {"more typed", [&] { line->SetVisibleCharacters(30); }, true},
+        {"a new text, taller than its box", [&] { line->SetText("One\nTwo\nThree\nFour\nFive\nSix"); }, true},
+        {"a plate's colour",
+         [&] {
+             card->color = {0.2f, 0.6f, 1, 1};
+         },
+         true},
+        {"a plate moved",
+         [&] {
+             cardRect->SetAnchoredPosition({-150, 100});
+         },
+         true},
+        {"a picture's pixels",
+         [&] {
+             texture->SetPixels(std::vector<Pixel>(16, Pixel{0, 0, 255, 255}));
+         },
+         true},
+        {"a label hidden", [&] { label->GetSceneObject().SetActive(false); }, false},
+        {"the background's colour",
+         [&] {
+             plate->color = {0, 0.5f, 0, 1};
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.change);
+        const uint64_t partial = backend->Stats().partialFrames;
+        k.apply();
+        World::Tick();
+        EXPECT_EQ(backend->Stats().partialFrames, partial + (k.partial ? 1 : 0));
+        std::vector<Pixel> drawn;
+        ASSERT_TRUE(backend->ReadScreen(drawn));
+        ScreenshotCentre();  // draws the whole frame again
+        std::vector<Pixel> whole;
+        ASSERT_TRUE(backend->ReadScreen(whole));
+        ASSERT_EQ(drawn.size(), whole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const Pixel& a = drawn[i];
+            const Pixel& b = whole[i];
+            differing += a.r != b.r || a.g != b.g || a.b != b.b ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0U);
+    }
+}
+
 }  // namespace
 }  // namespace Orvanta::Engine::Testing

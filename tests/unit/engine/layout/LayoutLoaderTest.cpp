@@ -148,6 +148,107 @@ TEST_F(LayoutLoaderTest, IncludesAndNamedColours) {
     std::filesystem::remove_all(dir);
 }
 
+// Records what its Awake and OnEnable saw of the tree around it.
+class Witness : public Cloneable<Witness> {
+public:
+    Handle<Text> label;
+    int size = 0;
+    struct Seen {
+        bool label = false;
+        size_t children = 0;
+        int size = 0;
+        bool enabled = false;
+    };
+    static inline std::vector<Seen> seen;
+    bool destroySelf = false;
+
+protected:
+    void Awake() override {
+        seen.push_back({label.Get() != nullptr, GetSceneObject().ChildCount(), size, false});
+        if (destroySelf) {
+            World::Destroy(&GetSceneObject());
+        }
+    }
+    void OnEnable() override { seen.back().enabled = true; }
+};
+
+class LayoutWakingTest : public LayoutLoaderTest {
+protected:
+    void SetUp() override {
+        LayoutLoaderTest::SetUp();
+        ComponentRegistry::Define<Witness>("Witness")
+            .Ref("label", &Witness::label)
+            .Field("size", &Witness::size)
+            .Field("destroySelf", &Witness::destroySelf);
+        Witness::seen.clear();
+    }
+};
+
+// A component wakes only once the whole layout stands: its references, children and properties set.
+TEST_F(LayoutWakingTest, AwakeSeesTheCompleteTree) {
+    auto result = LayoutLoader::LoadText(R"({"root": {"name": "Root", "rect": {},
+        "components": {"Witness": {"label": "Panel/Label", "size": 64}},
+        "children": [{"name": "Panel", "children": [{"name": "Label", "components": {"Text": {}}}]},
+                     {"name": "Hidden", "active": false, "components": {"Witness": {}}}]}})",
+                                         "witness.json");
+    ASSERT_TRUE(result) << result.error;
+    ASSERT_EQ(Witness::seen.size(), 2u) << "an element loaded inactive wakes too";
+    EXPECT_TRUE(Witness::seen[0].label);
+    EXPECT_EQ(Witness::seen[0].children, 2u);
+    EXPECT_EQ(Witness::seen[0].size, 64);
+    EXPECT_TRUE(Witness::seen[0].enabled);
+    SceneObject* hidden = result.root->Find("Hidden");
+    EXPECT_FALSE(hidden->ActiveSelf()) << "and is switched off once the layout has woken";
+    EXPECT_FALSE(hidden->GetComponent<Witness>()->IsActiveAndEnabled());
+    // A layout that fails is freed before anything of it woke.
+    auto failed = LayoutLoader::LoadText(
+        R"({"root": {"name": "Bad", "components": {"Witness": {"label": "Nope"}}}})", "bad.json");
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(Witness::seen.size(), 2u);
+}
+
+// A root that destroys itself as it wakes (as a second single-instance screen does) gives no root, and an
+// element under it that has a rect is never read from a destroyed object.
+TEST_F(LayoutWakingTest, ARootThatDestroysItselfAsItWakesGivesNoRoot) {
+    const size_t roots = World::RootCount();
+    auto result = LayoutLoader::LoadText(R"({"root": {"name": "Copy", "rect": {},
+        "components": {"Witness": {"destroySelf": true}},
+        "children": [{"name": "Panel", "rect": {"size": [10, 10]}}]}})",
+                                         "copy.json");
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error.find("destroyed itself"), std::string::npos) << result.error;
+    World::RunFrames(1);
+    EXPECT_EQ(World::RootCount(), roots);
+    // A layout under a parent that is being destroyed is refused.
+    SceneObject* parent = World::CreateObject("Parent");
+    World::Destroy(parent);
+    auto orphan = LayoutLoader::LoadText(R"({"root": {"name": "Child", "rect": {"size": [1, 1]}}})",
+                                         "orphan.json", parent);
+    EXPECT_FALSE(orphan);
+    EXPECT_NE(orphan.error.find("is being destroyed"), std::string::npos) << orphan.error;
+}
+
+// A reference from a root ("/Main/Canvas") reaches into another layout: bound when there, left unset while
+// that root is not loaded, and a load error when the root is there without the element.
+TEST_F(LayoutLoaderTest, ReferencesFromARootReachAnotherLayout) {
+    const std::string layout =
+        R"({"root": {"name": "Screen", "components": {"ScrollRect": {"content": "/Main/Canvas"}}}})";
+    auto alone = LayoutLoader::LoadText(layout, "screen.json");
+    ASSERT_TRUE(alone) << alone.error;
+    EXPECT_EQ(alone.root->GetComponent<ScrollRect>()->content.Get(), nullptr);
+
+    SceneObject* main = World::CreateObject("Main");
+    auto missing = LayoutLoader::LoadText(layout, "screen.json");
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.error.find("references missing element '/Main/Canvas'"), std::string::npos)
+        << missing.error;
+
+    auto* canvas = main->CreateChild("Canvas")->AddComponent<RectTransform>();
+    auto bound = LayoutLoader::LoadText(layout, "screen.json");
+    ASSERT_TRUE(bound) << bound.error;
+    EXPECT_EQ(bound.root->GetComponent<ScrollRect>()->content.Get(), canvas);
+}
+
 // Every packaged layout loads.
 TEST_F(LayoutLoaderTest, EveryPackagedLayoutLoads) {
     std::filesystem::path root = std::filesystem::path(ORVANTA_TEST_ASSETS_DIR) / "layouts";

@@ -310,7 +310,7 @@ TEST_F(AccountScreenTest, FacebookLinkHidesItsOfferAndClosesOnOk) {
     EXPECT_EQ(body["email"], "fb@example.org");
     EXPECT_EQ(body["username"], "Ana");
     EXPECT_EQ(body["platform"], Api::RestApi::GetPlatform());
-    EXPECT_EQ(sent[0].body.find("fb-secret"), std::string::npos);
+    EXPECT_EQ(body["access_token"], "fb-secret");  // the server checks the id against it
     EXPECT_FALSE(Shown(screen->fbSection));
     EXPECT_EQ(BoxTitle(), "Facebook linked");
     EXPECT_EQ(BoxText(), "Saved with Facebook");

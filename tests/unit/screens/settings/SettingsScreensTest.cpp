@@ -15,6 +15,7 @@
 #include "content/ContentHost.h"
 #include "content/LocaleUtils.h"
 #include "content/LocalizationManager.h"
+#include "content/ReadingComfort.h"
 #include "engine/audio/Audio.h"
 #include "engine/layout/LayoutLoader.h"
 #include "json/Json.h"
@@ -78,6 +79,7 @@ protected:
         UI::Services().appData = [this] { return &appData; };
         UI::Services().openUrl = [this](const std::string& url) { opened.push_back(url); };
         SettingsConnections() = {};
+        Helpers::ReadingComfort::ResetForTests();
         SettingsConnections().versionText = [] { return std::string("2.1.0"); };
         SettingsConnections().languageReloaded = [this] { ++reloads; };
 
@@ -134,7 +136,7 @@ protected:
         return object != nullptr ? object->GetComponent<Engine::Text>() : nullptr;
     }
     std::string MusicLabel() const {
-        return Label("Settings-Canvas/Content/List/General/Music/Label")->GetText();
+        return Label("Settings-Canvas/Content/Scroll/List/General/Music/Label")->GetText();
     }
     std::string MessageBoxTitle() const {
         UI::MessageBoxScreen* box = UI::MessageBoxScreen::Instance();
@@ -281,6 +283,42 @@ TEST_F(SettingsScreensTest, SwitchesStoreTheirSettingsAndTheLinksOpen) {
     ASSERT_EQ(opened.size(), 2U);
     EXPECT_EQ(opened[0], "https://writers.example/apply");
     EXPECT_FALSE(opened[1].empty());
+}
+
+// The reading rows show the stored reading settings and change them at once; the text size is picked in the
+// selection pop-up with the current size selected, and the page's own texts follow it.
+TEST_F(SettingsScreensTest, ReadingRowsShowAndChangeTheReadingSettings) {
+    using Helpers::ReadingComfort;
+    EXPECT_EQ(page->txtTextSize->GetText(), "TEXT_SIZE_STANDARD");
+    EXPECT_FALSE(page->toggleInstantText->IsOn());
+    EXPECT_FALSE(page->toggleReducedMotion->IsOn());
+    page->toggleInstantText->SetIsOn(true);
+    page->toggleReducedMotion->SetIsOn(true);
+    EXPECT_TRUE(ReadingComfort::InstantText());
+    EXPECT_TRUE(ReadingComfort::ReducedMotion());
+    EXPECT_EQ(settings->GetInt(ReadingComfort::INSTANT_TEXT_KEY, 0), 1);
+
+    page->OnTextSizeClick();
+    UI::SelectionPopupScreen* popup = UI::SelectionPopupScreen::Instance();
+    ASSERT_EQ(popup->Items().size(), 3U);
+    EXPECT_TRUE(popup->Items()[0]->toggle->IsOn());
+    popup->Items()[2]->toggle->SetIsOn(true);
+    popup->OnOkClickEvent();
+    World::RunFor(0.5);
+    EXPECT_EQ(ReadingComfort::GetTextSize(), Helpers::TextSize::Larger);
+    EXPECT_EQ(page->txtTextSize->GetText(), "TEXT_SIZE_LARGER");
+    UI::MessageBoxScreen::ShowDialogOK("", "A message");
+    World::RunFor(0.5);
+    Engine::Text* message = UI::MessageBoxScreen::Instance()->txtMessage.Get();
+    EXPECT_FLOAT_EQ(message->FontSize(), 48 * 1.4f) << "the dialogs' texts follow the size";
+    ReadingComfort::SetTextSize(Helpers::TextSize::Large);
+    EXPECT_FLOAT_EQ(message->FontSize(), 48 * 1.2f) << "at once, while shown";
+
+    // The page shows the stored values whenever it fills.
+    page->toggleInstantText->SetIsOnWithoutNotify(false);
+    page->Fill();
+    EXPECT_TRUE(page->toggleInstantText->IsOn());
+    ReadingComfort::ResetForTests();
 }
 
 TEST_F(SettingsScreensTest, PlaceholderFollowsTheChosenCategory) {

@@ -4,15 +4,22 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <vector>
 
 #include "Automation.h"
 #include "ChatFixture.h"
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/layout/LayoutLoader.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "story_views/StoryConfig.h"
 #include "story_views/StoryViewComponents.h"
 #include "story_views/chat/ChatComponents.h"
 #include "story_views/framework/StoryScreenViews.h"
 #include "story_views/title/ChapterTitleCanvas.h"
+#include "ui/UiComponents.h"
 
 namespace Orvanta::Story::Testing {
 namespace {
@@ -22,6 +29,7 @@ protected:
     void SetUp() override {
         ChatTest::SetUp();
         Engine::ComponentRegistry::RegisterEngineComponents();
+        UI::RegisterUiComponents();  // the layouts' texts follow the reading settings
         RegisterStoryViewComponents();
         RegisterChatComponents();
         Engine::LayoutLoader::SetAssetsRoot(ORVANTA_TEST_ASSETS_DIR);
@@ -68,8 +76,9 @@ TEST_F(ChatLayoutsTest, TheChatLayoutBindsItsPartsAndShowsMessages) {
     for (AbstractSubView* sub : chatView->SubViews()) {
         orders.push_back(sub->SortOrder());
     }
-    // The top bar, the option, direction and item sheets, the prompt, the vibration and the shake.
-    EXPECT_THAT(orders, ::testing::ElementsAre(5, 30, 30, 30, 30, 30, 30));
+    // The top bar, the option, direction and item sheets, the wardrobe, the prompt, the vibration and the
+    // shake.
+    EXPECT_THAT(orders, ::testing::ElementsAre(5, 30, 30, 30, 30, 30, 30, 30));
     const std::vector<AbstractSubView*> subViews = chatView->SubViews();
     for (BubbleType effect : {BubbleType::Vibrations, BubbleType::Shaking}) {
         EXPECT_TRUE(std::any_of(subViews.begin(), subViews.end(), [effect](AbstractSubView* sub) {
@@ -372,6 +381,58 @@ TEST_F(ChatLayoutsTest, TheMenuButtonOpensTheInStoryMenuAndItsCloseButtonHidesIt
     EXPECT_FALSE(menu->IsShown());
 }
 
+// Real taps on the story screen as loaded in the game: under a canvas, on the reference screen.
+TEST_F(ChatLayoutsTest, TheMenuOpensAtTheFirstTapAndWhileOpenTakesEveryTap) {
+    Engine::Screen::Set(Engine::ScreenInfo{1080, 1920});
+    ChatStoryView* chatView = LoadChatView();
+    ASSERT_NE(chatView, nullptr);
+    player->GetSceneObject().AddComponent<Engine::RectTransform>();
+    player->GetSceneObject().AddComponent<Engine::Canvas>();
+    Start(R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [
+        {"type": "narrative", "display": [{"text": "It rains."}]},
+        {"type": "narrative", "display": [{"text": "A knock."}]}]}]}]},
+      "infos": {"userData": {"game_id": 1, "chapters": [], "choices": [], "inputs": {}}},
+      "chapter": {"id": 2, "slug": "c", "mode": "chat"}, "assets": {"backgrounds": []}})");
+    World::RunFrames(45);
+    const auto centre = [](const std::string& path) {
+        std::string why;
+        SceneObject* element = Desktop::FindElement(path, why);
+        EXPECT_NE(element, nullptr) << why;
+        const Engine::Vec2 c = element->GetComponent<Engine::RectTransform>()->CanvasRect().Center();
+        return Engine::Vec2{c.x, 1920 - c.y};
+    };
+    const auto tap = [](Engine::Vec2 pixel) {
+        Engine::EventSystem::Tap(pixel);
+        World::RunFrames(45);
+    };
+    std::string why;
+    auto* menu = Desktop::FindElement("StoryPlayer/ChatView/Menu", why)->GetComponent<PopupMenuView>();
+    ASSERT_NE(menu, nullptr) << why;
+    tap(centre("StoryPlayer/ChatView/TopBar/Settings"));
+    ASSERT_TRUE(menu->IsShown()) << "the first press opens the menu";
+
+    const size_t messages = chatView->Messages().size();
+    const std::optional<std::string> saved = LocalSave();
+    const Engine::Vec2 panel = centre("StoryPlayer/ChatView/Menu/Panel");
+    const Engine::Vec2 backdrop{120, 1700};
+    // The backdrop, the panel's padding above its first button, and a drag across the backdrop.
+    tap(backdrop);
+    tap({panel.x, panel.y - 180});
+    Engine::EventSystem::PointerDown(backdrop);
+    Engine::EventSystem::PointerMove({backdrop.x, backdrop.y - 400});
+    Engine::EventSystem::PointerUp({backdrop.x, backdrop.y - 400});
+    World::RunFrames(45);
+    EXPECT_TRUE(menu->IsShown());
+    EXPECT_EQ(ParserText(), "It rains.") << "nothing behind the open menu moved on";
+    EXPECT_EQ(chatView->Messages().size(), messages);
+    EXPECT_EQ(LocalSave(), saved);
+
+    tap(centre("StoryPlayer/ChatView/Menu/Panel/Close"));
+    EXPECT_FALSE(menu->IsShown());
+    tap(backdrop);
+    EXPECT_EQ(ParserText(), "A knock.") << "with the menu closed the same tap moves the story on";
+}
+
 // The keys as the desktop delivers them: pressed between frames, handled by the story screen.
 TEST_F(ChatLayoutsTest, TheKeyboardMovesOnAndTheDigitsPickTheNumberedOptionDirectionAndItem) {
     ChatStoryView* chatView = LoadChatView();
@@ -432,14 +493,17 @@ TEST_F(ChatLayoutsTest, TheKeyboardMovesOnAndTheDigitsPickTheNumberedOptionDirec
     EXPECT_THAT(picked, ::testing::ElementsAre(2, 5)) << userData.dump();
 }
 
-TEST_F(ChatLayoutsTest, EnterInThePromptSendsTheAnswerAsItsButtonDoesAndTypedKeysStayInTheField) {
-    ChatStoryView* chatView = LoadChatView();
-    ASSERT_NE(chatView, nullptr);
-    Start(R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [
+// A prompt for the player's name, then a line.
+constexpr const char* PROMPT_CHAPTER = R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [
         {"type": "me", "display": [{"input": {"label": "Your name", "name": "username", "default": "Ann"}}]},
         {"type": "narrative", "display": [{"text": "Hello."}]}]}]}]},
       "infos": {"userData": {"game_id": 1, "chapters": [], "choices": [], "inputs": {}}},
-      "chapter": {"id": 2, "slug": "c", "mode": "chat"}, "assets": {"backgrounds": []}})");
+      "chapter": {"id": 2, "slug": "c", "mode": "chat"}, "assets": {"backgrounds": []}})";
+
+TEST_F(ChatLayoutsTest, EnterInThePromptSendsTheAnswerAsItsButtonDoesAndTypedKeysStayInTheField) {
+    ChatStoryView* chatView = LoadChatView();
+    ASSERT_NE(chatView, nullptr);
+    Start(PROMPT_CHAPTER);
     World::RunFrames(45);
     std::string why;
     auto* field =
@@ -456,6 +520,182 @@ TEST_F(ChatLayoutsTest, EnterInThePromptSendsTheAnswerAsItsButtonDoesAndTypedKey
     EXPECT_EQ(player->Parser()->GetDocument().at("infos").at("userData").at("inputs").at("username"),
               "Sam 2");
     EXPECT_EQ(Engine::EventSystem::Selected(), nullptr);
+}
+
+// The prompt's one-shot guard holds while an answer is taken, and ends when the story player refuses it.
+TEST_F(ChatLayoutsTest, ThePromptTakesAnotherAnswerAfterTheStoryPlayerRefusedOne) {
+    ChatStoryView* chatView = LoadChatView();
+    ASSERT_NE(chatView, nullptr);
+    view = chatView;
+    Start(PROMPT_CHAPTER);
+    World::RunFrames(45);
+    std::string why;
+    SceneObject* send = Desktop::FindElement("StoryPlayer/ChatView/Input/Send", why);
+    ASSERT_NE(send, nullptr) << why;
+    auto* ok = send->GetComponent<Engine::Button>();
+    Desktop::FindElement("StoryPlayer/ChatView/Input/Field", why)
+        ->GetComponent<Engine::InputField>()
+        ->SetText("Ann");
+    account.soft = Config::DIALOG_TAP_COST - 1;  // the step's cost is not covered: the answer is refused
+    ok->Press();
+    World::RunFrames(60);
+    ASSERT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::InputDialog);
+    account.soft = 10;
+    ok->Press();
+    ok->Press();
+    World::RunFrames(60);
+    EXPECT_EQ(ParserText(), "Hello.") << "the answer given again was taken";
+    chatView->OnPointerClick(Engine::PointerEvent{});
+    World::RunFrames(60);
+    EXPECT_EQ(History(), (std::vector<std::string>{"Ann", "Hello."})) << "and said once";
+}
+
+// Every kind of step the parser yields plays in a chat chapter through the packaged layout: the step shows,
+// the player does what it asks (a tap, a pick, an answer, a saved outfit, or nothing while an effect runs),
+// and the chapter goes on to its next line.
+class ChatStepTypesTest;
+struct StepCase {
+    const char* name;
+    BubbleType type;
+    const char* dialog;
+    std::function<void(ChatStepTypesTest&)> play;
+};
+
+class ChatStepTypesTest : public ChatLayoutsTest, public ::testing::WithParamInterface<StepCase> {
+public:
+    void TapView() {
+        chatView->OnPointerClick(Engine::PointerEvent{});
+        World::RunFrames(60);
+    }
+    void Press(const std::string& path) {
+        std::string why;
+        SceneObject* element = Desktop::FindElement("StoryPlayer/ChatView/" + path, why);
+        ASSERT_NE(element, nullptr) << why;
+        ASSERT_TRUE(element->ActiveInHierarchy()) << path;
+        element->GetComponent<Engine::Button>()->Press();
+        World::RunFrames(60);
+    }
+    // A media message: its picture arrives, then a tap moves on.
+    void TapOnceArrived() {
+        pictures.ArriveAll();
+        pictures.ArriveBatches();
+        World::RunFrames(60);
+        TapView();
+    }
+    void SaveOutfit() {
+        Press("Wardrobe/Confirm");
+        ASSERT_EQ(server.Of("outfit").size(), 1u);
+        server.Of("outfit")[0].answer(
+            R"({"errors": {"messages": []}, "payload": {"message": {"code": "STORE_UPDATE_SUCCESS"}}})", 200);
+        World::RunFrames(90);
+    }
+    ChatStoryView* chatView = nullptr;
+};
+
+const std::vector<StepCase>& StepCases() {
+    static const std::vector<StepCase> cases = {
+        {"Me", BubbleType::Me, R"({"type": "me", "display": [{"text": "Me."}]})",
+         [](ChatStepTypesTest& t) { t.TapView(); }},
+        {"MeThoughts", BubbleType::MeThoughts,
+         R"({"type": "me", "options": {"display": "thoughts"}, "display": [{"text": "Hm."}]})",
+         [](ChatStepTypesTest& t) { t.TapView(); }},
+        {"Narrative", BubbleType::Narrative, R"({"type": "narrative", "display": [{"text": "It rains."}]})",
+         [](ChatStepTypesTest& t) { t.TapView(); }},
+        {"Actor", BubbleType::Actor, R"({"type": "actor", "name": "Max", "display": [{"text": "Hi!"}]})",
+         [](ChatStepTypesTest& t) { t.TapView(); }},
+        {"InputDialog", BubbleType::InputDialog,
+         R"({"type": "me", "display": [{"input": {"label": "Your name", "name": "username"}}]})",
+         [](ChatStepTypesTest& c) {
+             c.Press("Input/Send");
+             c.TapView();  // the answer was said
+         }},
+        {"CollectionImage", BubbleType::CollectionImage,
+         R"({"type": "media", "media": {"type": "images", "params": {"file": "p/a.png"}}, "display": [{"text": ""}]})",
+         [](ChatStepTypesTest& t) { t.TapOnceArrived(); }},
+        {"CollectionVideo", BubbleType::CollectionVideo,
+         R"({"type": "media", "media": {"type": "videos", "params": {"file": "v/a.mp4"}}, "display": [{"text": ""}]})",
+         [](ChatStepTypesTest& t) { t.TapOnceArrived(); }},
+        {"CollectionAudio", BubbleType::CollectioAudio,
+         R"({"type": "media", "media": {"type": "sounds", "params": {"file": "s/a.mp3"}}, "display": [{"text": ""}]})",
+         [](ChatStepTypesTest& t) { t.TapOnceArrived(); }},
+        {"ChoicesNormal", BubbleType::ChoicesNormal,
+         R"({"type": "me", "display": [{"text": "Yes", "choice": 1}, {"text": "No", "choice": 2}]})",
+         [](ChatStepTypesTest& c) {
+             c.Press("Choices/List/Row[2]");
+             c.TapView();
+         }},
+        {"ChoicesDirections", BubbleType::ChoicesDirections,
+         R"({"type": "me", "display": [{"text": "Harbour", "choice": 1, "type": "direction", "value": "left"},
+        {"text": "Hill", "choice": 2, "type": "direction", "value": "right"}]})",
+         [](ChatStepTypesTest& t) { t.Press("Directions/Buttons/Left"); }},
+        {"ChoicesInventory", BubbleType::ChoicesInventory,
+         R"({"type": "me", "display": [{"text": "Lamp", "choice": 11, "type": "inventory", "value": "lamp", "file": "i/lamp.png"},
+        {"text": "Rope", "choice": 12, "type": "inventory", "value": "rope", "file": "i/rope.png"}]})",
+         [](ChatStepTypesTest& t) { t.Press("Inventory/Grid/Cell[1]"); }},
+        {"Vibrations", BubbleType::Vibrations,
+         R"({"type": "media", "media": {"type": "unknown", "name": "vibrate", "params": {"milliseconds": [200]}}, "display": [{"text": ""}]})",
+         [](ChatStepTypesTest& /*t*/) { World::RunFor(1.5); }},
+        {"Shaking", BubbleType::Shaking,
+         R"({"type": "media", "media": {"type": "unknown", "name": "shaking", "params": {"milliseconds": [300]}}, "display": [{"text": ""}]})",
+         [](ChatStepTypesTest& /*t*/) { World::RunFor(1.5); }},
+        {"ChoicesWear", BubbleType::ChoicesWear,
+         R"({"type": "wear", "display": [{"title": "Top", "options": {"story_id": 1, "target": "avatar"}, "items": [
+        {"id": 11, "variant": "apron", "currency": "soft", "amount": 0}]}]})",
+         [](ChatStepTypesTest& t) { t.SaveOutfit(); }},
+    };
+    return cases;
+}
+
+TEST_P(ChatStepTypesTest, TheStepPlaysAndTheChapterGoesOn) {
+    const StepCase& step = GetParam();
+    chatView = LoadChatView();
+    ASSERT_NE(chatView, nullptr);
+    view = chatView;
+    Start(std::string(R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [)") + step.dialog +
+          R"(, {"type": "narrative", "display": [{"text": "After."}]}]}]}]},
+      "infos": {"userData": {"game_id": 1, "chapters": [], "choices": [], "inputs": {}}},
+      "chapter": {"id": 2, "slug": "c", "mode": "chat"}, "assets": {"backgrounds": []}})");
+    ASSERT_EQ(player->Parser()->GetCurrentState().bubbleType, step.type);
+    World::RunFrames(30);
+    step.play(*this);
+    EXPECT_EQ(ParserText(), "After.");
+    EXPECT_EQ(player->Parser()->GetCurrentState().bubbleType, BubbleType::Narrative);
+    ASSERT_FALSE(chatView->Messages().empty());
+    EXPECT_EQ(History().back(), "After.") << "the next line is shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStepType, ChatStepTypesTest, ::testing::ValuesIn(StepCases()),
+                         [](const ::testing::TestParamInfo<StepCase>& param) { return param.param.name; });
+
+// The table names every kind of step there is.
+TEST(ChatStepTypes, TheTableCoversEveryBubbleType) {
+    std::set<BubbleType> covered;
+    for (const StepCase& c : StepCases()) {
+        covered.insert(c.type);
+    }
+    EXPECT_EQ(covered.size(), static_cast<size_t>(BubbleType::ChoicesWear) + 1);
+}
+
+// Loaded after the main scene, the chapter title screen names the application's background layer: the
+// story start hides it (and shows the banner), the story's close shows it again (and hides the banner).
+TEST_F(ChatLayoutsTest, TheChapterTitleHidesTheBackgroundLayerWhileAStoryIsOn) {
+    SceneObject* background = World::CreateObject("Main")->CreateChild("Canvas");
+    MakePlayer();
+    Engine::LayoutLoadResult loaded = Engine::LayoutLoader::LoadFile("layouts/story/chapter_title.json");
+    ASSERT_TRUE(loaded) << loaded.error;
+    auto* title = loaded.root->GetComponent<ChapterTitleCanvas>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->backgroundCanvas.Get(), background);
+    std::vector<bool> banner;
+    ChapterTitleCanvas::Connections().showBanner = [&banner](bool shown) { banner.push_back(shown); };
+    title->player = player;
+    title->OnScreenInit({"12", "A story", "345", "A chapter"});
+    player->OnStoryStarted.Raise();
+    EXPECT_FALSE(background->ActiveSelf());
+    player->OnStoryClosed.Raise();
+    EXPECT_TRUE(background->ActiveSelf());
+    EXPECT_EQ(banner, (std::vector<bool>{true, false}));
+    ChapterTitleCanvas::Connections() = {};
 }
 
 TEST_F(ChatLayoutsTest, TheChapterTitleLayoutBindsItsParts) {

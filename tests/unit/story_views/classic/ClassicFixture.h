@@ -15,6 +15,7 @@
 #include "story_views/classic/ClassicStoryView.h"
 #include "story_views/stage/StageSubViews.h"
 #include "story_views/wardrobe/WardrobeViews.h"
+#include "ui/UiComponents.h"
 
 namespace Orvanta::Story::Testing {
 
@@ -35,6 +36,7 @@ protected:
         ChatTest::SetUp();
         Engine::Screen::Set(Engine::ScreenInfo{1080, 1920});
         Engine::ComponentRegistry::RegisterEngineComponents();
+        UI::RegisterUiComponents();  // the layouts' texts follow the reading settings
         RegisterStoryViewComponents();
         RegisterChatComponents();
         RegisterClassicComponents();

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "ClassicFixture.h"
+#include "content/ReadingComfort.h"
 #include "json/Log.h"
 
 namespace Orvanta::Story::Testing {
@@ -109,6 +110,24 @@ TEST_F(StageTest, ABackgroundChangeTakesTheFadeTwiceAndTheCameraWidensAfterIt) {
     EXPECT_FLOAT_EQ(Background()->GetComponent<Engine::Transform>()->localScale.x, scale);
     EXPECT_FLOAT_EQ(BackgroundSubView::CoverScale(2000, 500), 765.0f / 500)
         << "a wide picture fills the height";
+}
+
+// With reduced motion a background change is a cut: the step ends within a frame or two and the camera
+// never zooms.
+TEST_F(StageTest, WithReducedMotionABackgroundChangeIsACutWithoutZoom) {
+    Helpers::ReadingComfort::SetReducedMotion(true);
+    view->Init();
+    const float resting = Camera()->OrthographicSize();
+    BackgroundSubView* background = Sub<BackgroundSubView>();
+    Engine::TaskHandle task =
+        Engine::StartTask(background, background->Show(Step(PlanMode::Default, "bg/market.png")));
+    World::RunFrames(3);
+    EXPECT_FALSE(task.IsRunning());
+    EXPECT_EQ(BackgroundUrl(), "bg/market.png");
+    EXPECT_FLOAT_EQ(Background()->color.a, 1);
+    const Trace trace = ShowBackground(Step(PlanMode::Default, "bg/harbour.png"));
+    EXPECT_FLOAT_EQ(trace.smallestSize, resting);
+    EXPECT_EQ(BackgroundUrl(), "bg/harbour.png");
 }
 
 TEST_F(StageTest, AMissingBackgroundIsLoggedAndTheStepGoesOn) {
