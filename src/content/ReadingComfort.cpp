@@ -1,8 +1,7 @@
 #include "content/ReadingComfort.h"
 
-#include <algorithm>
+#include <map>
 #include <utility>
-#include <vector>
 
 #include "content/ContentHost.h"
 #include "platform/Settings.h"
@@ -15,7 +14,8 @@ struct State {
     int textSize = 0;
     int instantText = 0;
     int reducedMotion = 0;
-    std::vector<std::pair<ReadingComfort::ListenerId, std::function<void()>>> listeners;
+    // By id: a chat history holds thousands of readable texts, each leaving on its own.
+    std::map<ReadingComfort::ListenerId, std::function<void()>> listeners;
     ReadingComfort::ListenerId nextId = 1;
 };
 
@@ -106,12 +106,12 @@ void ReadingComfort::SetReducedMotion(bool on) {
 
 ReadingComfort::ListenerId ReadingComfort::AddListener(std::function<void()> listener) {
     State& state = Current();
-    state.listeners.emplace_back(state.nextId, std::move(listener));
+    state.listeners.emplace(state.nextId, std::move(listener));
     return state.nextId++;
 }
 
 void ReadingComfort::RemoveListener(ListenerId id) {
-    std::erase_if(Current().listeners, [id](const auto& entry) { return entry.first == id; });
+    Current().listeners.erase(id);
 }
 
 void ReadingComfort::ResetForTests() {
