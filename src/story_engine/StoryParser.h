@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -229,6 +230,10 @@ private:
     Json::Ordered* assets = nullptr;
     const Json::Ordered* topBar = nullptr;  // null when the document has no "topbar"
     int32_t gameId = 0;
+
+    // The display of each dialog with conditions as written, from its first reading: the conditions of a
+    // dialog read again (a loop back to it) are decided afresh on what was written.
+    std::map<StepPosition, Json::Ordered> writtenDisplays;
 
     StoryViewState currentState;
     bool isCurrentSequenceChanged = false;

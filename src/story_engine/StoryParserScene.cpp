@@ -162,7 +162,15 @@ void StoryParser::ParseTopBar() {
 }
 
 void StoryParser::ApplyFiltersOnDialog(Ordered& dialog) {
-    Ordered* display = dialog.is_object() ? Find(dialog, "display") : nullptr;
+    if (!dialog.is_object()) {
+        return;
+    }
+    const StepPosition at{GetCurrentSequenceNumber(), GetCurrentPlanNumber(), GetCurrentDialogNumber()};
+    Ordered* display = Find(dialog, "display");
+    if (auto written = writtenDisplays.find(at); written != writtenDisplays.end()) {
+        display = &dialog["display"];
+        *display = written->second;
+    }
     if (display == nullptr || display->is_null()) {
         return;
     }
@@ -170,6 +178,12 @@ void StoryParser::ApplyFiltersOnDialog(Ordered& dialog) {
         Log("Dialog \"display\" is not an array; the dialog shows nothing: " + Dump(*display).substr(0, 200),
             LogType::Error);
         return;
+    }
+    const bool conditional = std::any_of(display->begin(), display->end(), [](const Ordered& element) {
+        return Text(ObjectMember(&element, "condition"), "type").has_value();
+    });
+    if (conditional) {
+        writtenDisplays.try_emplace(at, *display);
     }
     Ordered kept = Ordered::array();
     for (Ordered& element : *display) {

@@ -642,6 +642,21 @@ TEST(StoryParserScene, ConditionsOnChoicesAndComparisons) {
     }
 }
 
+// A dialog read again (a loop back to it) is filtered afresh from its written elements: an element whose
+// condition holds by now shows, although the first reading left it out.
+TEST(StoryParserScene, ADialogReadAgainIsFilteredFromWhatWasWritten) {
+    StoryParser parser(MakeDocument(R"([{"title": "Bg", "plans": [{"dialogs": [
+      {"type": "narrative", "display": [
+         {"text": "The door is open.", "condition": {"type": "compare", "params": {"key": "key", "value": 1, "comparator": "="}}},
+         {"text": "The door is locked.", "onclick": [
+            {"action": "store", "params": {"action": "set", "key": "key", "value": 1}},
+            {"action": "goto", "params": {"chapter": "ch", "sequence": 1, "plan": 1}}]}]}]}]}])"));
+    EXPECT_EQ(parser.GetCurrentState().bubbleText, "The door is locked.");
+    EXPECT_TRUE(Tap(parser));
+    EXPECT_EQ(Position(parser), "1/1/0");
+    EXPECT_EQ(parser.GetCurrentState().bubbleText, "The door is open.");
+}
+
 TEST(StoryParserScene, VariablesAreReplacedInObjectOrder) {
     struct Case {
         const char* inputs;
