@@ -118,6 +118,8 @@ public:
     // so what an earlier call of the same generation returned is the start of the list; a replay from the
     // start takes a new generation (never used by any other parser either).
     uint64_t HistoryGeneration() const { return replay.generation; }
+    // Whether the last replay reached the saved position.
+    bool LastReplayReached() const { return replay.valid; }
 
     // The saved-state document {"data": {"game_id", "inputs", "choices", "chapters": [progress]}, "leave"}.
     std::string BuildSavedJson(int leave) const;

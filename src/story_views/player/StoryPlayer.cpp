@@ -68,10 +68,7 @@ bool CanResumeAt(const Json::Ordered& document, const StepPosition& at) {
         return false;
     }
     scratch.ReplayHistory();
-    const uint64_t generation = scratch.HistoryGeneration();
-    // A replay that reached its step is continued by the next call; one that failed starts again.
-    scratch.ReplayHistory();
-    return scratch.HistoryGeneration() == generation;
+    return scratch.LastReplayReached();
 }
 
 }  // namespace
