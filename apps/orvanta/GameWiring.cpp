@@ -39,6 +39,7 @@
 #include "platform/social/DesktopReviewService.h"
 #include "platform/social/DesktopSocialLogin.h"
 #include "platform/social/FollowingUrlOpener.h"
+#include "platform/social/OAuthSignIn.h"
 #include "screens/ScreensComponents.h"
 #include "screens/ScreensConnections.h"
 #include "screens/account/AccountScreen.h"
@@ -84,25 +85,17 @@ namespace Orvanta::Desktop {
 
 namespace {
 
-// Whether `url` is a plain http address on this machine's loopback interface.
-bool IsLoopbackHttp(const std::string& url) {
-    for (const char* host : {"http://127.0.0.1:", "http://[::1]:", "http://localhost:"}) {
-        if (url.starts_with(host)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The browser of a headless run: loopback pages are fetched and followed (never a redirect that leaves the
 // machine); any other address is only recorded and logged, as with no browser at all.
 class HeadlessBrowser final : public Platform::UrlOpener {
 public:
     explicit HeadlessBrowser(Platform::Http::Client* http) : follower_({.http = http}) {
-        follower_.rewrite = [](std::string url) { return IsLoopbackHttp(url) ? url : std::string(); };
+        follower_.rewrite = [](std::string url) {
+            return Platform::Social::IsLoopbackHttpUrl(url) ? url : std::string();
+        };
     }
     bool Open(std::string_view url) override {
-        return IsLoopbackHttp(std::string(url)) ? follower_.Open(url) : recorder_.Open(url);
+        return Platform::Social::IsLoopbackHttpUrl(url) ? follower_.Open(url) : recorder_.Open(url);
     }
 
 private:

@@ -265,9 +265,8 @@ struct SdlBackend::Impl {
     // The frame on screen, to tell whether a new one would show anything else.
     DrawList presented;
     std::vector<uint64_t> presentedTextureVersions;  // per command of `presented` (0: no texture)
-    // Where each command of `frame` / `presented` can put pixels (drawing-area pixels), computed as the frame
-    // is presented: a text's layout may be gone by the next frame.
-    std::vector<PixelRect> frameBounds;
+    // Where each command of `presented` can put pixels (drawing-area pixels), computed as it is presented
+    // (a text's layout may be gone by the next frame); empty unless `keepsPicture`.
     std::vector<PixelRect> presentedBounds;
     // The renderer draws into memory that keeps the picture between frames (the software renderer), so a
     // frame that changes a few commands redraws only the rectangle they cover.
@@ -776,33 +775,14 @@ struct SdlBackend::Impl {
                a.scale == b.scale && a.visibleChars == b.visibleChars && a.boxWidth == b.boxWidth;
     }
 
-    // True when `frame` would put other pixels on the screen than the frame presented last: any command,
-    // the clear colour, the drawing area or a picture's content differs (a text's look is its version).
-    bool FrameChanged() const {
-        if (mustPresent || frame.commands.size() != presented.commands.size() ||
-            !(frame.clearColor.r == presented.clearColor.r && frame.clearColor.g == presented.clearColor.g &&
-              frame.clearColor.b == presented.clearColor.b) ||
-            area.x != presentedArea.x || area.y != presentedArea.y || area.w != presentedArea.w ||
-            area.h != presentedArea.h) {
-            return true;
-        }
-        for (size_t i = 0; i < frame.commands.size(); ++i) {
-            const DrawCommand& c = frame.commands[i];
-            if (!SameCommand(c, presented.commands[i]) ||
-                (c.texture && c.texture->Version() != presentedTextureVersions[i])) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     // Presents the frame just built unless the screen already shows it; the window keeps its picture.
     void PresentIfChanged() {
-        if (!FrameChanged()) {
+        const Difference difference = Compare();
+        if (!difference.changed) {
             ++stats.framesSkipped;
             return;
         }
-        Present(true);
+        Present(difference.damage);
     }
 
     // Where `c` can put pixels, drawing-area pixels: its rectangle, a shadow's blur around it, a text's
@@ -834,17 +814,24 @@ struct SdlBackend::Impl {
         return {r.x - 2, r.y - 2, r.w + 4, r.h + 4};
     }
 
-    // The rectangle (window pixels) that holds every difference between `frame` and the picture on screen,
-    // or nullopt when the whole area must be drawn: the renderer keeps no picture, the screen lost it, or
-    // the frames differ in their clear colour, area, number of commands or clips.
-    std::optional<SDL_Rect> Damage() {
-        if (!keepsPicture || mustPresent || frame.commands.size() != presented.commands.size() ||
-            presentedBounds.size() != presented.commands.size() || area.x != presentedArea.x ||
+    // How `frame` differs from the picture on screen: whether it would put other pixels there (any command,
+    // the clear colour, the drawing area or a picture's content; a text's look is its version), and, when
+    // only part of it needs drawing, the rectangle (window pixels) that holds every difference. The whole
+    // frame is drawn when the renderer keeps no picture, the screen lost it, or the frames differ in their
+    // clear colour, area, number of commands or clips.
+    struct Difference {
+        bool changed = false;
+        std::optional<SDL_Rect> damage;
+    };
+    Difference Compare() const {
+        if (mustPresent || frame.commands.size() != presented.commands.size() || area.x != presentedArea.x ||
             area.y != presentedArea.y || area.w != presentedArea.w || area.h != presentedArea.h ||
             !(frame.clearColor.r == presented.clearColor.r && frame.clearColor.g == presented.clearColor.g &&
               frame.clearColor.b == presented.clearColor.b)) {
-            return std::nullopt;
+            return {.changed = true};
         }
+        const bool partial = keepsPicture && presentedBounds.size() == presented.commands.size();
+        bool changed = false;
         float x0 = area.w;
         float y0 = area.h;
         float x1 = 0;
@@ -861,30 +848,44 @@ struct SdlBackend::Impl {
                 !(c.texture && c.texture->Version() != presentedTextureVersions[i])) {
                 continue;
             }
-            if (c.kind == DrawKind::PushClip || c.kind == DrawKind::PopClip) {
-                return std::nullopt;  // a moved clip changes what every command under it shows
+            changed = true;
+            // A moved clip changes what every command under it shows.
+            if (!partial || c.kind == DrawKind::PushClip || c.kind == DrawKind::PopClip) {
+                return {.changed = true};
             }
-            add(frameBounds[i]);
+            add(BoundsOf(c));
             add(presentedBounds[i]);
+        }
+        if (!changed) {
+            return {};
         }
         const int left = std::max(0, static_cast<int>(std::floor(x0)));
         const int top = std::max(0, static_cast<int>(std::floor(y0)));
         const int right = std::min(static_cast<int>(area.w), static_cast<int>(std::ceil(x1)));
         const int bottom = std::min(static_cast<int>(area.h), static_cast<int>(std::ceil(y1)));
         if (right <= left || bottom <= top) {
-            return SDL_Rect{static_cast<int>(area.x), static_cast<int>(area.y), 0, 0};
+            return {.changed = true,
+                    .damage = SDL_Rect{static_cast<int>(area.x), static_cast<int>(area.y), 0, 0}};
         }
         // Past half the area a whole frame costs about the same and is simpler.
         if (static_cast<float>((right - left) * (bottom - top)) > 0.5f * area.w * area.h) {
-            return std::nullopt;
+            return {.changed = true};
         }
-        return SDL_Rect{left + static_cast<int>(area.x), top + static_cast<int>(area.y), right - left,
-                        bottom - top};
+        return {.changed = true,
+                .damage = SDL_Rect{left + static_cast<int>(area.x), top + static_cast<int>(area.y),
+                                   right - left, bottom - top}};
     }
 
     void RememberPresented() {
         std::swap(presented, frame);
-        std::swap(presentedBounds, frameBounds);
+        // Where each command put pixels, while its text layouts still stand; only a renderer that keeps its
+        // picture draws a frame in part.
+        presentedBounds.clear();
+        if (keepsPicture) {
+            for (const DrawCommand& c : presented.commands) {
+                presentedBounds.push_back(BoundsOf(c));
+            }
+        }
         presentedTextureVersions.clear();
         for (const DrawCommand& c : presented.commands) {
             presentedTextureVersions.push_back(c.texture ? c.texture->Version() : 0);
@@ -909,15 +910,9 @@ struct SdlBackend::Impl {
         stampShown = !laidOut;
     }
 
-    // Draws the frame just built and shows it: only the damaged rectangle when `partial` allows and the
-    // renderer kept the picture, else all of it.
-    void Present(bool partial = false) {
-        frameBounds.clear();
-        for (const DrawCommand& c : frame.commands) {
-            frameBounds.push_back(BoundsOf(c));
-        }
+    // Draws the frame just built and shows it: only inside `damage` when given, else all of it.
+    void Present(const std::optional<SDL_Rect>& damage = std::nullopt) {
         SDL_Color clear = ToSdl(frame.clearColor);
-        const std::optional<SDL_Rect> damage = partial ? Damage() : std::nullopt;
         if (damage) {
             SDL_RenderSetClipRect(renderer, &*damage);
             SDL_SetRenderDrawColor(renderer, clear.r, clear.g, clear.b, 255);

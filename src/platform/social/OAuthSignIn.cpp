@@ -24,11 +24,8 @@ std::string DescribeError(const std::string& code, const std::string& descriptio
 
 }  // namespace
 
-bool IsSafeProviderUrl(std::string_view url) {
+bool IsLoopbackHttpUrl(std::string_view url) {
     const std::string lower = LowerAscii(url.substr(0, std::min<size_t>(url.size(), 32)));
-    if (lower.starts_with("https://")) {
-        return url.size() > 8;
-    }
     for (const char* loopback : {"http://127.0.0.1:", "http://127.0.0.1/", "http://[::1]:", "http://[::1]/",
                                  "http://localhost:", "http://localhost/"}) {
         if (lower.starts_with(loopback)) {
@@ -36,6 +33,13 @@ bool IsSafeProviderUrl(std::string_view url) {
         }
     }
     return false;
+}
+
+bool IsSafeProviderUrl(std::string_view url) {
+    if (LowerAscii(url.substr(0, std::min<size_t>(url.size(), 8))) == "https://") {
+        return url.size() > 8;
+    }
+    return IsLoopbackHttpUrl(url);
 }
 
 std::string JoinScopes(const std::vector<std::string>& scopes) {

@@ -102,6 +102,8 @@ private:
 
 // Whether `url` may carry a code or a token: https, or http to 127.0.0.1, [::1] or localhost.
 bool IsSafeProviderUrl(std::string_view url);
+// Whether `url` is a plain http address on this machine's loopback interface.
+bool IsLoopbackHttpUrl(std::string_view url);
 
 // The scopes as one space-separated text ("email public_profile").
 std::string JoinScopes(const std::vector<std::string>& scopes);

@@ -109,13 +109,7 @@ Engine::Task<void> TextTypewriterEffect::Typing(uint64_t serial) {
         }
     }
     if (Helpers::ReadingComfort::InstantText()) {
-        // The player reads without the typewriter: the whole line at once.
-        n = static_cast<int>(units.size()) - 1;
-        t1 = t2;
-        Write(t2);
-        if (PrintCompleted) {
-            PrintCompleted();
-        }
+        ShowWhole();  // the player reads without the typewriter: the whole line at once
         co_return;
     }
     // Characters are due at fixed times from the start, so a text whose characters come faster than the
@@ -173,6 +167,10 @@ void TextTypewriterEffect::Skip() {
         return;
     }
     StopTyping();
+    ShowWhole();
+}
+
+void TextTypewriterEffect::ShowWhole() {
     n = static_cast<int>(units.size()) - 1;
     t1 = t2;
     Write(t2);

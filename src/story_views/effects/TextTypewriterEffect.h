@@ -50,6 +50,8 @@ protected:
 private:
     Engine::Task<void> Typing(uint64_t serial);
     void StopTyping();
+    // Writes the whole text and reports it complete.
+    void ShowWhole();
     void Write(const std::string& text);
     // Units of t2 from `index` that are written together: a whole tag or a whole character.
     size_t StepUnits(size_t index) const;

@@ -17,6 +17,7 @@
 #include "story_views/player/StoryPlayer.h"
 #include "story_views/title/ChapterTitleCanvas.h"
 #include "ui/UiComponents.h"
+#include "unit/screens/ScreenPictures.h"
 #include "unit/ui/UiFixture.h"
 
 namespace Orvanta::Screens {
@@ -30,28 +31,8 @@ std::filesystem::path Layouts() {
     return std::filesystem::path(ORVANTA_TEST_ASSETS_DIR) / "layouts" / "screens";
 }
 
-std::shared_ptr<Engine::Sprite> Picture(int width, int height) {
-    return std::make_shared<Engine::Sprite>(
-        Engine::SpriteDef{.texture = Engine::Texture::Solid(width, height, {255, 255, 255, 255})});
-}
-
-// Downloads the test finishes by hand.
-class FakePictures : public Story::BubblePictures {
-public:
-    void Fetch(const std::string& url, Done done) override { fetches.emplace_back(url, std::move(done)); }
-    void FetchAll(const std::vector<std::string>&, Done done) override { done(true); }
-    bool LoadInto(Engine::Image&, const std::string&, bool) override { return false; }
-    std::shared_ptr<Engine::Sprite> Load(const std::string& url) override {
-        if (url.find("missing") != std::string::npos) {  // the blank stand-in of a missing picture
-            return std::make_shared<Engine::Sprite>(
-                Engine::SpriteDef{.texture = Engine::Texture::Solid(1, 1, {0, 0, 0, 0})});
-        }
-        return Picture(600, 900);
-    }
-    std::shared_ptr<Engine::Texture> LoadTexture(const std::string&) override { return nullptr; }
-
-    std::vector<std::pair<std::string, Done>> fetches;
-};
+using Testing::FakePictures;
+using Testing::Picture;
 
 class BookDisplayTest : public UI::Testing::UiTest {
 protected:
@@ -133,7 +114,7 @@ protected:
         "image": "https://cdn.example/covers/night_shift.jpg", "button": "CONTINUE_BUTTON",
         "buttons": {"align": "horizontal", "items": [{"title": "Play", "actions": [{"name": "launchStory"}]}]}})";
 
-    FakePictures pictures;
+    FakePictures pictures{600, 900};
     AppData::Payload appData;
     std::vector<std::string> uris;
     UI::MessageBoxScreen* box = nullptr;

@@ -17,6 +17,7 @@
 #include "story_views/player/StoryPlayer.h"
 #include "story_views/title/ChapterTitleCanvas.h"
 #include "ui/UiComponents.h"
+#include "unit/screens/ScreenPictures.h"
 #include "unit/ui/UiFixture.h"
 
 namespace Orvanta::Screens {
@@ -29,22 +30,8 @@ std::filesystem::path Assets() {
     return std::filesystem::path(ORVANTA_TEST_ASSETS_DIR);
 }
 
-std::shared_ptr<Engine::Sprite> Picture(int width, int height) {
-    return std::make_shared<Engine::Sprite>(
-        Engine::SpriteDef{.texture = Engine::Texture::Solid(width, height, {255, 255, 255, 255})});
-}
-
-// Downloads the test finishes by hand.
-class FakePictures : public Story::BubblePictures {
-public:
-    void Fetch(const std::string& url, Done done) override { fetches.emplace_back(url, std::move(done)); }
-    void FetchAll(const std::vector<std::string>&, Done done) override { done(true); }
-    bool LoadInto(Engine::Image&, const std::string&, bool) override { return false; }
-    std::shared_ptr<Engine::Sprite> Load(const std::string&) override { return Picture(1200, 600); }
-    std::shared_ptr<Engine::Texture> LoadTexture(const std::string&) override { return nullptr; }
-
-    std::vector<std::pair<std::string, Done>> fetches;
-};
+using Testing::FakePictures;
+using Testing::Picture;
 
 class MoreGamesTest : public UI::Testing::UiTest {
 protected:
@@ -100,7 +87,7 @@ protected:
         {"image": "https://cdn.example/covers/gone.png", "title": "Gone", "description": "Lost.",
          "state": "", "buttons": [{"title": "Look", "actions": []}]}]})";
 
-    FakePictures pictures;
+    FakePictures pictures{1200, 600};
     AppData::Payload appData;
     std::optional<int> stored;
     bool refuseAllowed = false;
