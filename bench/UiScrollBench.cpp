@@ -56,12 +56,12 @@ ScrollRect* BuildList() {
     view->AddComponent<RectMask>();
     SceneObject* content = World::CreateObject("Content", view);
     auto* crt = content->AddComponent<RectTransform>();
-    crt->placement = {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0}};
+    crt->SetPlacement({{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0}});
     auto* list = content->AddComponent<VerticalLayoutGroup>();
-    list->padding = {48, 48, 48, 48};
-    list->spacing = 24;
-    list->controlChildHeight = true;
-    content->AddComponent<ContentSizeFitter>()->verticalFit = FitMode::PreferredSize;
+    list->SetPadding({48, 48, 48, 48});
+    list->SetSpacing(24);
+    list->SetControlChildHeight(true);
+    content->AddComponent<ContentSizeFitter>()->SetVerticalFit(FitMode::PreferredSize);
     std::mt19937 random(42);
     for (int i = 0; i < BUBBLES; ++i) {
         SceneObject* bubble = World::CreateObject("Bubble", content);
@@ -70,11 +70,11 @@ ScrollRect* BuildList() {
         plate->color = i % 3 == 0 ? Color{0.48f, 0.36f, 1, 1} : Color{0.95f, 0.93f, 0.97f, 1};
         plate->cornerRadius = 36;
         auto* group = bubble->AddComponent<VerticalLayoutGroup>();
-        group->padding = {36, 36, 24, 24};
-        group->controlChildWidth = true;
-        group->controlChildHeight = true;
-        group->childForceExpandWidth = true;
-        bubble->AddComponent<ContentSizeFitter>()->verticalFit = FitMode::PreferredSize;
+        group->SetPadding({36, 36, 24, 24});
+        group->SetControlChildWidth(true);
+        group->SetControlChildHeight(true);
+        group->SetChildForceExpandWidth(true);
+        bubble->AddComponent<ContentSizeFitter>()->SetVerticalFit(FitMode::PreferredSize);
         SceneObject* label = World::CreateObject("Text", bubble);
         label->AddComponent<RectTransform>();
         auto* text = label->AddComponent<Text>();
@@ -209,7 +209,7 @@ void BM_ChatTypingFrame(benchmark::State& state) {
     screen.scroll->SetOffset(screen.scroll->MaxOffset());
     SceneObject* bar = World::CreateObject("Typing", World::Find("Canvas"));
     auto* brt = bar->AddComponent<RectTransform>();
-    brt->placement = {{0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 160}};
+    brt->SetPlacement({{0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 160}});
     bar->AddComponent<Image>()->color = {0.93f, 0.92f, 0.95f, 1};
     SceneObject* label = World::CreateObject("Line", bar);
     label->AddComponent<RectTransform>()->Stretch();

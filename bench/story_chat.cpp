@@ -4,7 +4,8 @@
 //   - one tap inside a call plan reached after 100, 1,000 and 5,000 messages: the parser's step, the plan's
 //     set-up of the view (the history, which keeps the messages already on screen) and the new step, up to
 //     the end of the frame;
-//   - one frame of that screen in which nothing happens (the floor under the call-plan step).
+//   - one frame of that screen in which nothing happens (the floor under the call-plan step);
+//   - a layout pass over all of that screen.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutGroup.h"
 #include "json/Json.h"
 #include "story_views/StoryServices.h"
 #include "story_views/StoryViewComponents.h"
@@ -133,7 +135,8 @@ void BM_CallPlanStep(benchmark::State& state) {
     state.counters["messages"] = static_cast<double>(messages);
     World::Reset();
 }
-BENCHMARK(BM_CallPlanStep)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+// A fixed number of rounds: each one opens the chapter again, which costs far more than the step measured.
+BENCHMARK(BM_CallPlanStep)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 // The floor under the call-plan step: one frame of the same screen in which nothing happens.
 void BM_IdleFrame(benchmark::State& state) {
@@ -145,6 +148,20 @@ void BM_IdleFrame(benchmark::State& state) {
     World::Reset();
 }
 BENCHMARK(BM_IdleFrame)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The frame's layout pass after a change of the screen's size, which lays out and measures everything
+// again: what the pass costs when nothing it learnt before holds.
+void BM_FullLayoutPass(benchmark::State& state) {
+    Screen screen = OpenAtCall(CallChapter(state));
+    int frame = 0;
+    for (auto _ : state) {
+        Engine::Screen::Set(Engine::ScreenInfo{++frame % 2 == 0 ? 1080 : 1084, 1920});
+        Engine::LayoutRebuilder::Rebuild();
+    }
+    state.counters["messages"] = static_cast<double>(screen.view->Messages().size());
+    World::Reset();
+}
+BENCHMARK(BM_FullLayoutPass)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

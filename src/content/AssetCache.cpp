@@ -536,8 +536,8 @@ std::shared_ptr<Engine::Sprite> AssetCache::LoadSpriteIntoImage(Engine::Image* i
         image->SetSprite(sprite);
         if (changeAspectRatio && sprite && sprite->Height() > 0) {
             if (auto* keeper = image->GetComponent<Engine::AspectRatioFitter>()) {
-                keeper->aspectRatio =
-                    static_cast<float>(sprite->Width()) / static_cast<float>(sprite->Height());
+                keeper->SetAspectRatio(static_cast<float>(sprite->Width()) /
+                                       static_cast<float>(sprite->Height()));
             }
         }
         return sprite;

@@ -8,12 +8,17 @@ Component::Component(const Component& other) : Object(other), enabled_(other.ena
 
 Component::~Component() = default;
 
+void Component::Update() {
+    noUpdate_ = true;
+}
+
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) {
         return;
     }
     enabled_ = enabled;
     if (object_) {
+        object_->MarkLayoutChanged();
         WorldState::SyncComponent(*this);
     }
 }

@@ -81,6 +81,8 @@ public:
 
     // The object this component is attached to (always set once AddComponent returned).
     SceneObject& GetSceneObject() const { return *object_; }
+    // The object, or null while the component is not on one yet.
+    SceneObject* MaybeSceneObject() const { return object_; }
     const std::string& Name() const { return object_->Name(); }
 
     bool Enabled() const { return enabled_; }
@@ -97,10 +99,6 @@ public:
     virtual std::unique_ptr<Component> Clone() const = 0;
     // Lists every Handle field: `visit(target_); visit(items_);`. Base classes' references included.
     virtual void VisitReferences(ReferenceVisitor& visit) { (void)visit; }
-    // Adds every value of this component that the UI layout pass reads (most components: none). The pass
-    // skips a canvas whose hierarchy, active and enabled flags and these values are as its last pass left
-    // them, so a component that takes part in layout lists all of its inputs here.
-    virtual void StampLayoutInputs(Stamp& stamp) const { (void)stamp; }
     // Adds every value of this component that changes what the frame shows (most components: none). The
     // backend builds no frame while the stamp of the whole world is the one of the frame on screen, so a
     // component that draws, or that places, colours or hides what others draw, lists all of it here.
@@ -110,7 +108,8 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
+    // Components without an Update of their own leave the frame's update list after their first frame.
+    virtual void Update();
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool paused) { (void)paused; }
@@ -127,6 +126,7 @@ private:
     bool awoken_ = false;
     bool on_ = false;
     bool started_ = false;
+    bool noUpdate_ = false;  // set by the base Update: this type has no Update of its own
 };
 
 // Adds `root`'s subtree to `stamp`: its shape (objects and components by id, in order), its active, enabled

@@ -47,7 +47,32 @@ void SceneObject::SetActive(bool active) {
         return;
     }
     activeSelf_ = active;
+    MarkLayoutChanged(LAYOUT_SUBTREE);
+    if (parent_) {
+        parent_->MarkLayoutChanged();
+    }
     WorldState::RefreshActivation(*this);
+}
+
+void SceneObject::MarkLayoutChanged(uint8_t mark) {
+    layoutMarks_ |= mark;
+    ++layoutVersion_;
+    // An ancestor already marked below has every ancestor of its own marked as well, and none of them has
+    // been measured since.
+    for (SceneObject* p = parent_; p && (p->layoutMarks_ & LAYOUT_BELOW) == 0; p = p->parent_) {
+        p->layoutMarks_ |= LAYOUT_BELOW;
+        ++p->layoutVersion_;
+    }
+}
+
+void SceneObject::ClearLayoutMarksBelow() {
+    const bool below = (layoutMarks_ & LAYOUT_BELOW) != 0;
+    layoutMarks_ = 0;
+    if (below) {
+        for (const auto& child : children_) {
+            child->ClearLayoutMarksBelow();
+        }
+    }
 }
 
 SceneObject* SceneObject::Root() {
@@ -90,6 +115,10 @@ void SceneObject::SetSiblingIndex(int index) {
     auto self = std::move(list[static_cast<size_t>(current)]);
     list.erase(list.begin() + current);
     list.insert(list.begin() + target, std::move(self));
+    WorldState::TreeOrderChanged();
+    if (parent_) {
+        parent_->MarkLayoutChanged();
+    }
 }
 
 bool SceneObject::IsChildOf(const SceneObject* ancestor) const {
@@ -117,12 +146,20 @@ bool SceneObject::SetParent(SceneObject* parent, int siblingIndex) {
     }
     std::unique_ptr<SceneObject> self = std::move(*it);
     from.erase(it);
+    if (parent_) {
+        parent_->MarkLayoutChanged();
+    }
     parent_ = parent;
     auto& to = SiblingList();
     size_t at = siblingIndex < 0 || static_cast<size_t>(siblingIndex) > to.size()
                     ? to.size()
                     : static_cast<size_t>(siblingIndex);
     to.insert(to.begin() + static_cast<std::ptrdiff_t>(at), std::move(self));
+    WorldState::TreeOrderChanged();
+    MarkLayoutChanged(LAYOUT_SUBTREE);
+    if (parent_) {
+        parent_->MarkLayoutChanged();
+    }
     if (parent && parent->IsPendingDestroy() && !IsPendingDestroy()) {
         WorldState::MarkSubtreeForDestroy(*this);
     }
@@ -182,6 +219,7 @@ void SceneObject::Reshape() {
         shape = shape->With(typeid(*c));
     }
     shape_ = shape;
+    MarkLayoutChanged();
 }
 
 Component* SceneObject::ComponentAt(size_t index) const {

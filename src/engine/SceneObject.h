@@ -15,6 +15,7 @@
 // The tree may be changed from any callback: the world walks snapshots, never live child lists.
 
 #include <cassert>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,28 @@ public:
     void SetSiblingIndex(int index);  // clamped; negative or past the end: last
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     void SetAsLastSibling() { SetSiblingIndex(-1); }
+
+    // --- marks for the layout pass ---
+    // What changed since the layout pass last went through this object: its own layout inputs
+    // (LAYOUT_SELF: a size, a text, a setting, its components), everything under it (LAYOUT_SUBTREE: it
+    // is new here or active again), or something further down (LAYOUT_BELOW). Marking an object marks
+    // every ancestor LAYOUT_BELOW, so the pass finds each change by following marks down from a canvas;
+    // an object with no mark has nothing new in its subtree.
+    static constexpr uint8_t LAYOUT_SELF = 1;
+    static constexpr uint8_t LAYOUT_SUBTREE = 2;
+    static constexpr uint8_t LAYOUT_BELOW = 4;
+    void MarkLayoutChanged(uint8_t mark = LAYOUT_SELF);
+    uint8_t LayoutMarks() const { return layoutMarks_; }
+    // Changes with every mark of this object or of anything below it (what the pass learnt of the object's
+    // size holds while this is the same).
+    uint32_t LayoutVersion() const { return layoutVersion_; }
+    // Drops what the pass measured of this object without laying anything out (a change that nothing
+    // measures now, which must not come back from memory once something does).
+    void ForgetLayoutMeasure() { ++layoutVersion_; }
+    // For the layout pass: this object is laid out (its marks are spent), or it is left out with all it
+    // holds (an inactive subtree: its marks are spent as well; it is marked again when it comes back).
+    void ClearLayoutMarks() { layoutMarks_ = 0; }
+    void ClearLayoutMarksBelow();
     // Moves this object (with its subtree) under `parent` (nullptr: a root) at `siblingIndex` (-1: last).
     // Making an object a child of itself or of its own descendant is refused (logged, returns false).
     bool SetParent(SceneObject* parent, int siblingIndex = -1);
@@ -250,6 +273,8 @@ private:
     std::string name_;
     std::string tag_;
     bool activeSelf_ = true;
+    uint8_t layoutMarks_ = LAYOUT_SUBTREE;
+    uint32_t layoutVersion_ = 0;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -30,8 +30,11 @@ struct State {
     int batchDepth = 0;
     std::vector<Handle<Component>> heldBack;  // components touched during an activation batch
     std::unordered_set<ObjectId, ObjectIdHash> heldBackIds;
-    // Kept from frame to frame so the frame walk reuses their storage (Tick never runs inside itself).
-    std::vector<Handle<Component>> frameComponents;
+    // The components the update phase calls, in the order of the tree: kept from frame to frame and
+    // collected again only after a component came on or the tree's order changed (a component that goes
+    // off, goes or turns out to have no Update of its own just leaves it).
+    std::vector<Handle<Component>> updateList;
+    bool updateListStale = true;
     std::vector<Hook> phaseHooks;
 };
 
@@ -94,7 +97,13 @@ void Insert(std::unique_ptr<SceneObject> object, SceneObject* parent, int siblin
     size_t at = siblingIndex < 0 || static_cast<size_t>(siblingIndex) > list.size()
                     ? list.size()
                     : static_cast<size_t>(siblingIndex);
+    SceneObject& inserted = *object;
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(object));
+    WorldState::TreeOrderChanged();
+    inserted.MarkLayoutChanged(SceneObject::LAYOUT_SUBTREE);
+    if (parent) {
+        parent->MarkLayoutChanged();
+    }
 }
 
 }  // namespace
@@ -136,6 +145,7 @@ struct WorldImpl {
         }
         if (c.enabled_ && !c.on_) {
             c.on_ = true;
+            S().updateListStale = true;
             Guarded(c, "OnEnable", [&] { c.OnEnable(); });
         } else if (!c.enabled_ && c.on_) {
             c.on_ = false;
@@ -235,12 +245,13 @@ struct WorldImpl {
         return copy;
     }
 
-    // Collects the components that are on; returns how many of them have not started.
-    static size_t CollectOn(SceneObject& root, std::vector<Handle<Component>>& out) {
+    // Collects the components that are on; returns how many of them have not started. With `updating`,
+    // only those that start or update.
+    static size_t CollectOn(SceneObject& root, std::vector<Handle<Component>>& out, bool updating = false) {
         size_t unstarted = 0;
         root.Walk(Inactive::Exclude, [&](SceneObject& o) {
             for (const auto& c : o.components_) {
-                if (c->on_ && !c->IsPendingDestroy()) {
+                if (c->on_ && !c->IsPendingDestroy() && (!updating || !c->started_ || !c->noUpdate_)) {
                     out.emplace_back(c.get());
                     unstarted += c->started_ ? 0 : 1;
                 }
@@ -251,14 +262,26 @@ struct WorldImpl {
     }
 
     static void UpdateComponents() {
-        std::vector<Handle<Component>>& list = S().frameComponents;
-        list.clear();
+        State& s = S();
+        std::vector<Handle<Component>>& list = s.updateList;
         size_t unstarted = 0;
-        for (size_t i = 0; i < S().roots.size(); ++i) {
-            unstarted += CollectOn(*S().roots[i], list);
+        if (s.updateListStale) {
+            s.updateListStale = false;
+            list.clear();
+            for (size_t i = 0; i < s.roots.size(); ++i) {
+                unstarted += CollectOn(*s.roots[i], list, true);
+            }
+        } else {
+            for (auto& h : list) {
+                Component* c = h.Get();
+                unstarted += c && !c->started_ ? 1 : 0;
+            }
         }
         // Most frames start nothing: the list is walked for starts only when one of it has not started.
-        for (size_t i = 0; unstarted > 0 && i < list.size(); ++i) {
+        // The loops go by index: nothing is added to the list while it is walked (a component that comes on
+        // marks it stale for the next frame).
+        const size_t count = list.size();
+        for (size_t i = 0; unstarted > 0 && i < count; ++i) {
             Component* c = list[i].Get();
             if (c && c->on_ && !c->started_ && !c->IsPendingDestroy()) {
                 c->started_ = true;
@@ -266,13 +289,21 @@ struct WorldImpl {
                 Guarded(*c, "Start", [&] { c->Start(); });
             }
         }
-        for (auto& h : list) {
-            Component* c = h.Get();
+        size_t kept = 0;
+        for (size_t i = 0; i < count; ++i) {
+            Component* c = list[i].Get();
             if (c && c->on_ && c->started_ && !c->IsPendingDestroy()) {
                 Guarded(*c, "Update", [&] { c->Update(); });
             }
+            // What stays on and updates keeps its place; the rest is dropped as the list is walked.
+            c = list[i].Get();
+            if (c && c->on_ && !c->IsPendingDestroy() && (!c->started_ || !c->noUpdate_)) {
+                list[kept++] = list[i];
+            }
         }
-        list.clear();
+        if (!s.updateListStale) {
+            list.resize(kept);
+        }
     }
 
     template <class Fn>
@@ -399,7 +430,15 @@ void RefreshActivation(SceneObject& root) {
     }
 }
 
+void TreeOrderChanged() {
+    S().updateListStale = true;
+}
+
 void MarkSubtreeForDestroy(SceneObject& root) {
+    // Layout leaves out what is about to go.
+    if (SceneObject* parent = root.Parent()) {
+        parent->MarkLayoutChanged();
+    }
     std::vector<Object*> objects;
     CollectObjects(root, objects);
     MarkForDestroy(objects);
@@ -459,6 +498,9 @@ void World::Destroy(Object* object) {
     if (auto* o = dynamic_cast<SceneObject*>(object)) {
         WorldState::MarkSubtreeForDestroy(*o);
     } else {
+        if (auto* c = dynamic_cast<Component*>(object); c && c->object_) {
+            c->object_->MarkLayoutChanged();
+        }
         MarkForDestroy({object});
     }
     S().pendingDestroy.push_back(object->Id());
@@ -670,6 +712,8 @@ void World::Reset() {
     Scheduler::Reset();
     Tweening::Reset();
     s.pendingDestroy.clear();
+    s.updateList.clear();
+    s.updateListStale = true;
     s.heldBack.clear();
     s.heldBackIds.clear();
     s.hooks.clear();

@@ -35,6 +35,8 @@ void RefreshActivation(SceneObject& root);
 // The same for one component.
 void SyncComponent(Component& component);
 void MarkSubtreeForDestroy(SceneObject& root);
+// The order of objects in the tree changed (an object inserted, moved to another parent or place).
+void TreeOrderChanged();
 }  // namespace WorldState
 
 namespace Scheduler {

@@ -34,17 +34,26 @@ bool ReadFloats(const LayoutJson& j, float* out, size_t min, size_t max) {
     return true;
 }
 
+std::string SetVec2(Component& c, const LayoutJson& j, void (RectTransform::*set)(Vec2)) {
+    Vec2 v;
+    if (!ReadLayoutValue(j, v)) {
+        return "expects [x, y]";
+    }
+    (static_cast<RectTransform&>(c).*set)(v);
+    return {};
+}
+
 std::string ReadPadding(LayoutGroup& g, const LayoutJson& j) {
     float v[4] = {0, 0, 0, 0};
     if (j.is_number()) {
         float p = j.get<float>();
-        g.padding = {p, p, p, p};
+        g.SetPadding({p, p, p, p});
         return {};
     }
     if (!ReadFloats(j, v, 4, 4)) {
         return "expects a number or [left, right, top, bottom]";
     }
-    g.padding = {v[0], v[1], v[2], v[3]};
+    g.SetPadding({v[0], v[1], v[2], v[3]});
     return {};
 }
 
@@ -61,12 +70,12 @@ template <class T>
 void DefineGroup(ComponentDefinition<T> d) {
     d.Custom("padding", [](Component& c, const LayoutJson& j,
                            PropertyContext&) { return ReadPadding(static_cast<LayoutGroup&>(c), j); })
-        .Field("spacing", &LayoutGroup::spacing)
-        .Enum("childAlignment", &LayoutGroup::childAlignment, Alignments())
-        .Field("controlChildWidth", &LayoutGroup::controlChildWidth)
-        .Field("controlChildHeight", &LayoutGroup::controlChildHeight)
-        .Field("childForceExpandWidth", &LayoutGroup::childForceExpandWidth)
-        .Field("childForceExpandHeight", &LayoutGroup::childForceExpandHeight);
+        .template Setter<float>("spacing", &LayoutGroup::SetSpacing)
+        .template Enum<ChildAlignment>("childAlignment", &LayoutGroup::SetChildAlignment, Alignments())
+        .template Setter<bool>("controlChildWidth", &LayoutGroup::SetControlChildWidth)
+        .template Setter<bool>("controlChildHeight", &LayoutGroup::SetControlChildHeight)
+        .template Setter<bool>("childForceExpandWidth", &LayoutGroup::SetChildForceExpandWidth)
+        .template Setter<bool>("childForceExpandHeight", &LayoutGroup::SetChildForceExpandHeight);
 }
 
 template <class T>
@@ -232,35 +241,25 @@ void ComponentRegistry::RegisterEngineComponents() {
     Define<RectTransform>("RectTransform")
         .Custom("anchorMin",
                 [](Component& c, const LayoutJson& j, PropertyContext&) -> std::string {
-                    return ReadLayoutValue(j, static_cast<RectTransform&>(c).placement.anchorMin)
-                               ? ""
-                               : "expects [x, y]";
+                    return SetVec2(c, j, &RectTransform::SetAnchorMin);
                 })
         .Custom("anchorMax",
                 [](Component& c, const LayoutJson& j, PropertyContext&) -> std::string {
-                    return ReadLayoutValue(j, static_cast<RectTransform&>(c).placement.anchorMax)
-                               ? ""
-                               : "expects [x, y]";
+                    return SetVec2(c, j, &RectTransform::SetAnchorMax);
                 })
         .Custom("pivot",
                 [](Component& c, const LayoutJson& j, PropertyContext&) -> std::string {
-                    return ReadLayoutValue(j, static_cast<RectTransform&>(c).placement.pivot)
-                               ? ""
-                               : "expects [x, y]";
+                    return SetVec2(c, j, &RectTransform::SetPivot);
                 })
         .Custom("position",
                 [](Component& c, const LayoutJson& j, PropertyContext&) -> std::string {
-                    return ReadLayoutValue(j, static_cast<RectTransform&>(c).placement.anchoredPosition)
-                               ? ""
-                               : "expects [x, y]";
+                    return SetVec2(c, j, &RectTransform::SetAnchoredPosition);
                 })
         .Custom("size",
                 [](Component& c, const LayoutJson& j, PropertyContext&) -> std::string {
-                    return ReadLayoutValue(j, static_cast<RectTransform&>(c).placement.sizeDelta)
-                               ? ""
-                               : "expects [x, y]";
+                    return SetVec2(c, j, &RectTransform::SetSizeDelta);
                 })
-        .Field("scale", &RectTransform::scale);
+        .Setter<Vec3>("scale", &RectTransform::SetScale);
 
     Define<Canvas>("Canvas")
         .Enum("renderMode", &Canvas::renderMode,
@@ -361,28 +360,28 @@ void ComponentRegistry::RegisterEngineComponents() {
     DefineGroup(Define<HorizontalLayoutGroup>("HorizontalLayoutGroup"));
     auto grid = Define<GridLayoutGroup>("GridLayoutGroup");
     DefineGroup(grid);
-    grid.Field("cellSize", &GridLayoutGroup::cellSize)
-        .Field("cellSpacing", &GridLayoutGroup::cellSpacing)
-        .Field("columns", &GridLayoutGroup::columns);
+    grid.Setter<Vec2>("cellSize", &GridLayoutGroup::SetCellSize)
+        .Setter<Vec2>("cellSpacing", &GridLayoutGroup::SetCellSpacing)
+        .Setter<int>("columns", &GridLayoutGroup::SetColumns);
     const std::vector<std::pair<std::string, FitMode>> fits = {{"Unconstrained", FitMode::Unconstrained},
                                                                {"PreferredSize", FitMode::PreferredSize}};
     Define<ContentSizeFitter>("ContentSizeFitter")
-        .Enum("horizontalFit", &ContentSizeFitter::horizontalFit, fits)
-        .Enum("verticalFit", &ContentSizeFitter::verticalFit, fits);
+        .Enum<FitMode>("horizontalFit", &ContentSizeFitter::SetHorizontalFit, fits)
+        .Enum<FitMode>("verticalFit", &ContentSizeFitter::SetVerticalFit, fits);
     Define<AspectRatioFitter>("AspectRatioFitter")
-        .Enum("aspectMode", &AspectRatioFitter::aspectMode,
-              {{"None", AspectMode::None},
-               {"WidthControlsHeight", AspectMode::WidthControlsHeight},
-               {"HeightControlsWidth", AspectMode::HeightControlsWidth},
-               {"FitInParent", AspectMode::FitInParent},
-               {"EnvelopeParent", AspectMode::EnvelopeParent}})
-        .Field("aspectRatio", &AspectRatioFitter::aspectRatio);
+        .Enum<AspectMode>("aspectMode", &AspectRatioFitter::SetAspectMode,
+                          {{"None", AspectMode::None},
+                           {"WidthControlsHeight", AspectMode::WidthControlsHeight},
+                           {"HeightControlsWidth", AspectMode::HeightControlsWidth},
+                           {"FitInParent", AspectMode::FitInParent},
+                           {"EnvelopeParent", AspectMode::EnvelopeParent}})
+        .Setter<float>("aspectRatio", &AspectRatioFitter::SetAspectRatio);
     Define<LayoutElement>("LayoutElement")
-        .Field("ignoreLayout", &LayoutElement::ignoreLayout)
-        .Field("preferredWidth", &LayoutElement::preferredWidth)
-        .Field("preferredHeight", &LayoutElement::preferredHeight)
-        .Field("minHeight", &LayoutElement::minHeight)
-        .Field("crossAlignment", &LayoutElement::crossAlignment);
+        .Setter<bool>("ignoreLayout", &LayoutElement::SetIgnoreLayout)
+        .Setter<float>("preferredWidth", &LayoutElement::SetPreferredWidth)
+        .Setter<float>("preferredHeight", &LayoutElement::SetPreferredHeight)
+        .Setter<float>("minHeight", &LayoutElement::SetMinHeight)
+        .Setter<float>("crossAlignment", &LayoutElement::SetCrossAlignment);
 
     Define<Transform>("Transform")
         .Field("position", &Transform::localPosition)

@@ -79,6 +79,15 @@ struct ComponentType {
     std::map<std::string, PropertySetter> properties;
 };
 
+template <class E>
+std::string EnumNames(const std::vector<std::pair<std::string, E>>& values) {
+    std::string names;
+    for (const auto& [n, v] : values) {
+        names += (names.empty() ? "" : ", ") + n;
+    }
+    return names;
+}
+
 template <class T>
 class ComponentDefinition {
 public:
@@ -87,16 +96,7 @@ public:
     template <class V, class B>
     ComponentDefinition& Field(const std::string& name, V B::*member) {
         static_assert(std::is_base_of_v<B, T>);
-        type_->properties[name] = [member](Component& c, const LayoutJson& j,
-                                           PropertyContext&) -> std::string {
-            V value{};
-            if (!ReadLayoutValue(j, value)) {
-                return std::string("expects ") + LayoutTypeName(value);
-            }
-            static_cast<T&>(c).*member = value;
-            return {};
-        };
-        return *this;
+        return Setter<V>(name, [member](T& c, V value) { c.*member = std::move(value); });
     }
     template <class V>
     ComponentDefinition& Setter(const std::string& name, std::function<void(T&, V)> set) {
@@ -113,22 +113,25 @@ public:
     template <class E, class B>
     ComponentDefinition& Enum(const std::string& name, E B::*member,
                               std::vector<std::pair<std::string, E>> values) {
-        type_->properties[name] = [member, values](Component& c, const LayoutJson& j,
-                                                   PropertyContext&) -> std::string {
+        return Enum<E>(
+            name, [member](T& c, E value) { c.*member = value; }, std::move(values));
+    }
+    // The same through a setter.
+    template <class E>
+    ComponentDefinition& Enum(const std::string& name, std::function<void(T&, E)> set,
+                              std::vector<std::pair<std::string, E>> values) {
+        type_->properties[name] = [set, values](Component& c, const LayoutJson& j,
+                                                PropertyContext&) -> std::string {
             std::string text;
             if (ReadLayoutValue(j, text)) {
                 for (const auto& [n, v] : values) {
                     if (n == text) {
-                        static_cast<T&>(c).*member = v;
+                        set(static_cast<T&>(c), v);
                         return {};
                     }
                 }
             }
-            std::string names;
-            for (const auto& [n, v] : values) {
-                names += (names.empty() ? "" : ", ") + n;
-            }
-            return "expects one of " + names;
+            return "expects one of " + EnumNames(values);
         };
         return *this;
     }

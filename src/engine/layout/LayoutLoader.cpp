@@ -264,6 +264,8 @@ private:
                 Fail("element '" + where + "': rect." + key + " expects [x, y]");
             }
         };
+        RectPlacement placement = rt.Placement();
+        Vec3 scale = rt.Scale();
         if (auto a = r.find("anchor"); a != r.end()) {
             const Preset* preset = nullptr;
             for (const Preset& p : PRESETS) {
@@ -275,21 +277,21 @@ private:
                 Fail("element '" + where +
                      "': rect.anchor expects a preset such as \"stretch\" or \"top-left\"");
             }
-            rt.placement.anchorMin = preset->min;
-            rt.placement.anchorMax = preset->max;
-            rt.placement.pivot = preset->pivot;
+            placement.anchorMin = preset->min;
+            placement.anchorMax = preset->max;
+            placement.pivot = preset->pivot;
             if (preset->min.x != preset->max.x) {
-                rt.placement.sizeDelta.x = 0;
+                placement.sizeDelta.x = 0;
             }
             if (preset->min.y != preset->max.y) {
-                rt.placement.sizeDelta.y = 0;
+                placement.sizeDelta.y = 0;
             }
         }
-        vec("anchorMin", rt.placement.anchorMin);
-        vec("anchorMax", rt.placement.anchorMax);
-        vec("pivot", rt.placement.pivot);
-        vec("position", rt.placement.anchoredPosition);
-        vec("size", rt.placement.sizeDelta);
+        vec("anchorMin", placement.anchorMin);
+        vec("anchorMax", placement.anchorMax);
+        vec("pivot", placement.pivot);
+        vec("position", placement.anchoredPosition);
+        vec("size", placement.sizeDelta);
         if (auto o = r.find("offsets"); o != r.end()) {
             // Insets from the anchor rectangle: [left, bottom, right, top].
             if (!o->is_array() || o->size() != 4 || !(*o)[0].is_number() || !(*o)[1].is_number() ||
@@ -299,13 +301,15 @@ private:
             Vec2 offsetMin{(*o)[0].get<float>(), (*o)[1].get<float>()};
             Vec2 offsetMax{-(*o)[2].get<float>(), -(*o)[3].get<float>()};
             Vec2 size = offsetMax - offsetMin;
-            rt.placement.sizeDelta = size;
-            rt.placement.anchoredPosition = {offsetMin.x + size.x * rt.placement.pivot.x,
-                                             offsetMin.y + size.y * rt.placement.pivot.y};
+            placement.sizeDelta = size;
+            placement.anchoredPosition = {offsetMin.x + size.x * placement.pivot.x,
+                                          offsetMin.y + size.y * placement.pivot.y};
         }
-        if (auto s = r.find("scale"); s != r.end() && !ReadLayoutValue(*s, rt.scale)) {
+        if (auto s = r.find("scale"); s != r.end() && !ReadLayoutValue(*s, scale)) {
             Fail("element '" + where + "': rect.scale expects [x, y, z]");
         }
+        rt.SetPlacement(placement);
+        rt.SetScale(scale);
         static const std::set<std::string> KEYS = {"anchor",   "anchorMin", "anchorMax", "pivot",
                                                    "position", "size",      "offsets",   "scale"};
         for (auto it = r.begin(); it != r.end(); ++it) {

@@ -66,10 +66,8 @@ public:
 
 private:
     friend class LayoutRebuilder;
-    // A root canvas's layout inputs as its last layout pass left them, and whether that pass changed none
-    // of them (then the same inputs need no pass).
-    uint64_t layoutStamp_ = 0;
-    bool layoutSettled_ = false;
+    // The screen and fonts a root canvas was last laid out for: when they change, all of it is laid out.
+    uint64_t layoutScreen_ = 0;
 };
 
 // Multiplies the opacity of everything below it; can make its subtree ignore input.

@@ -22,7 +22,7 @@ std::vector<SceneObject*> LaidOutChildren(const SceneObject& parent) {
         if (!c->ActiveSelf() || c->IsPendingDestroy() || !c->GetComponent<RectTransform>()) {
             continue;
         }
-        if (auto* le = c->GetComponent<LayoutElement>(); le && le->Enabled() && le->ignoreLayout) {
+        if (auto* le = c->GetComponent<LayoutElement>(); le && le->Enabled() && le->IgnoreLayout()) {
             continue;
         }
         out.push_back(c);
@@ -72,20 +72,35 @@ struct PassMemo {
         }
     };
     int depth = 0;
-    uint64_t sizeReads = 0;  // answers taken from a rectangle's current size
+    uint64_t sizeReads = 0;       // answers taken from a rectangle's current size
+    uint64_t stretchedReads = 0;  // ... along an axis where it follows its parent's size
     std::unordered_map<Key, float, KeyHash> heights;
 };
+
+// Changes with the screen and the fonts: what was measured before holds no more.
+uint64_t measureGeneration = 1;
 
 PassMemo& Memo() {
     static PassMemo memo;
     return memo;
 }
 
-// The rectangle's current size, as an answer that the pass may still change.
-Vec2 CurrentSize(const SceneObject& o) {
-    ++Memo().sizeReads;
+// The rectangle's current width (axis 0) or height (1), as an answer that the pass may still change. Along
+// an axis with anchors apart it follows the parent's size, which changes without a mark on this element:
+// an answer built from it is not kept from one pass to the next.
+float CurrentSize(const SceneObject& o, int axis) {
+    PassMemo& memo = Memo();
+    ++memo.sizeReads;
     auto* rt = o.GetComponent<RectTransform>();
-    return rt ? rt->Size() : Vec2{};
+    if (!rt) {
+        return 0;
+    }
+    const RectPlacement& p = rt->Placement();
+    if (axis == 0 ? p.anchorMin.x != p.anchorMax.x : p.anchorMin.y != p.anchorMax.y) {
+        ++memo.stretchedReads;
+    }
+    const Vec2 size = rt->Size();
+    return axis == 0 ? size.x : size.y;
 }
 
 float GroupPreferredHeight(const SceneObject& o, const LayoutGroup& g, float width) {
@@ -106,13 +121,72 @@ float GroupPreferredHeight(const SceneObject& o, const LayoutGroup& g, float wid
 }
 
 float ChildWidth(const LayoutGroup& g, SceneObject& child, float space) {
-    if (g.controlChildWidth) {
-        return g.childForceExpandWidth ? space : std::min(LayoutRebuilder::PreferredWidth(child), space);
+    if (g.ControlChildWidth()) {
+        return g.ChildForceExpandWidth() ? space : std::min(LayoutRebuilder::PreferredWidth(child), space);
     }
     return LayoutRebuilder::ResolvedWidth(child);
 }
 
 }  // namespace
+
+namespace Detail {
+void MarkLayoutOf(const Component& component) {
+    if (SceneObject* o = component.MaybeSceneObject()) {
+        o->MarkLayoutChanged();
+    }
+}
+}  // namespace Detail
+
+// --- settings ---
+
+void LayoutGroup::SetPadding(const Padding& padding) {
+    Detail::ChangeLayoutSetting(*this, padding_, padding);
+}
+void LayoutGroup::SetSpacing(float spacing) {
+    Detail::ChangeLayoutSetting(*this, spacing_, spacing);
+}
+void LayoutGroup::SetChildAlignment(const ChildAlignment& alignment) {
+    Detail::ChangeLayoutSetting(*this, childAlignment_, alignment);
+}
+void LayoutGroup::SetControlChildWidth(bool control) {
+    Detail::ChangeLayoutSetting(*this, controlChildWidth_, control);
+}
+void LayoutGroup::SetControlChildHeight(bool control) {
+    Detail::ChangeLayoutSetting(*this, controlChildHeight_, control);
+}
+void LayoutGroup::SetChildForceExpandWidth(bool expand) {
+    Detail::ChangeLayoutSetting(*this, childForceExpandWidth_, expand);
+}
+void LayoutGroup::SetChildForceExpandHeight(bool expand) {
+    Detail::ChangeLayoutSetting(*this, childForceExpandHeight_, expand);
+}
+void ContentSizeFitter::SetHorizontalFit(FitMode mode) {
+    Detail::ChangeLayoutSetting(*this, horizontalFit_, mode);
+}
+void ContentSizeFitter::SetVerticalFit(FitMode mode) {
+    Detail::ChangeLayoutSetting(*this, verticalFit_, mode);
+}
+void AspectRatioFitter::SetAspectMode(AspectMode mode) {
+    Detail::ChangeLayoutSetting(*this, aspectMode_, mode);
+}
+void AspectRatioFitter::SetAspectRatio(float ratio) {
+    Detail::ChangeLayoutSetting(*this, aspectRatio_, ratio);
+}
+void LayoutElement::SetIgnoreLayout(bool ignore) {
+    Detail::ChangeLayoutSetting(*this, ignoreLayout_, ignore);
+}
+void LayoutElement::SetPreferredWidth(float width) {
+    Detail::ChangeLayoutSetting(*this, preferredWidth_, width);
+}
+void LayoutElement::SetPreferredHeight(float height) {
+    Detail::ChangeLayoutSetting(*this, preferredHeight_, height);
+}
+void LayoutElement::SetMinHeight(float height) {
+    Detail::ChangeLayoutSetting(*this, minHeight_, height);
+}
+void LayoutElement::SetCrossAlignment(float alignment) {
+    Detail::ChangeLayoutSetting(*this, crossAlignment_, alignment);
+}
 
 // --- vertical ---
 
@@ -120,24 +194,24 @@ float VerticalLayoutGroup::PreferredWidth() const {
     float w = 0;
     for (SceneObject* c : LaidOutChildren(GetSceneObject())) {
         w = std::max(
-            w, controlChildWidth ? LayoutRebuilder::PreferredWidth(*c) : LayoutRebuilder::ResolvedWidth(*c));
+            w, controlChildWidth_ ? LayoutRebuilder::PreferredWidth(*c) : LayoutRebuilder::ResolvedWidth(*c));
     }
-    return w + padding.left + padding.right;
+    return w + padding_.left + padding_.right;
 }
 
 float VerticalLayoutGroup::PreferredHeight(float width) const {
-    float space = width - padding.left - padding.right;
+    float space = width - padding_.left - padding_.right;
     float h = 0;
     auto children = LaidOutChildren(GetSceneObject());
     for (SceneObject* c : children) {
         float cw = ChildWidth(*this, *c, space);
-        h += controlChildHeight ? LayoutRebuilder::PreferredHeight(*c, cw)
-                                : LayoutRebuilder::ResolvedHeight(*c, cw);
+        h += controlChildHeight_ ? LayoutRebuilder::PreferredHeight(*c, cw)
+                                 : LayoutRebuilder::ResolvedHeight(*c, cw);
     }
     if (children.size() > 1) {
-        h += spacing * static_cast<float>(children.size() - 1);
+        h += spacing_ * static_cast<float>(children.size() - 1);
     }
-    return h + padding.top + padding.bottom;
+    return h + padding_.top + padding_.bottom;
 }
 
 void VerticalLayoutGroup::Arrange() {
@@ -146,38 +220,38 @@ void VerticalLayoutGroup::Arrange() {
         return;
     }
     Vec2 size = rt->Size();
-    float space = size.x - padding.left - padding.right;
+    float space = size.x - padding_.left - padding_.right;
     auto children = LaidOutChildren(GetSceneObject());
     std::vector<float> widths, heights;
     float total = 0;
     for (SceneObject* c : children) {
         float cw = ChildWidth(*this, *c, space);
-        float ch = controlChildHeight ? LayoutRebuilder::PreferredHeight(*c, cw)
-                                      : LayoutRebuilder::ResolvedHeight(*c, cw);
+        float ch = controlChildHeight_ ? LayoutRebuilder::PreferredHeight(*c, cw)
+                                       : LayoutRebuilder::ResolvedHeight(*c, cw);
         widths.push_back(cw);
         heights.push_back(ch);
         total += ch;
     }
     if (children.size() > 1) {
-        total += spacing * static_cast<float>(children.size() - 1);
+        total += spacing_ * static_cast<float>(children.size() - 1);
     }
-    float freeY = size.y - padding.top - padding.bottom - total;
-    if (controlChildHeight && childForceExpandHeight && freeY > 0 && !children.empty()) {
+    float freeY = size.y - padding_.top - padding_.bottom - total;
+    if (controlChildHeight_ && childForceExpandHeight_ && freeY > 0 && !children.empty()) {
         float extra = freeY / static_cast<float>(children.size());
         for (float& h : heights) {
             h += extra;
         }
         freeY = 0;
     }
-    float y = padding.top + std::max(0.0f, freeY) * childAlignment.y;
+    float y = padding_.top + std::max(0.0f, freeY) * childAlignment_.y;
     for (size_t i = 0; i < children.size(); ++i) {
-        float align = childAlignment.x;
-        if (auto* le = Active<LayoutElement>(*children[i]); le && le->crossAlignment >= 0) {
-            align = le->crossAlignment;
+        float align = childAlignment_.x;
+        if (auto* le = Active<LayoutElement>(*children[i]); le && le->CrossAlignment() >= 0) {
+            align = le->CrossAlignment();
         }
-        float x = padding.left + (space - widths[i]) * align;
+        float x = padding_.left + (space - widths[i]) * align;
         Place(*children[i], x, y, widths[i], heights[i]);
-        y += heights[i] + spacing;
+        y += heights[i] + spacing_;
     }
 }
 
@@ -187,12 +261,12 @@ float HorizontalLayoutGroup::PreferredWidth() const {
     float w = 0;
     auto children = LaidOutChildren(GetSceneObject());
     for (SceneObject* c : children) {
-        w += controlChildWidth ? LayoutRebuilder::PreferredWidth(*c) : LayoutRebuilder::ResolvedWidth(*c);
+        w += controlChildWidth_ ? LayoutRebuilder::PreferredWidth(*c) : LayoutRebuilder::ResolvedWidth(*c);
     }
     if (children.size() > 1) {
-        w += spacing * static_cast<float>(children.size() - 1);
+        w += spacing_ * static_cast<float>(children.size() - 1);
     }
-    return w + padding.left + padding.right;
+    return w + padding_.left + padding_.right;
 }
 
 float HorizontalLayoutGroup::PreferredHeight(float width) const {
@@ -200,11 +274,11 @@ float HorizontalLayoutGroup::PreferredHeight(float width) const {
     float h = 0;
     for (SceneObject* c : LaidOutChildren(GetSceneObject())) {
         float cw =
-            controlChildWidth ? LayoutRebuilder::PreferredWidth(*c) : LayoutRebuilder::ResolvedWidth(*c);
-        h = std::max(h, controlChildHeight ? LayoutRebuilder::PreferredHeight(*c, cw)
-                                           : LayoutRebuilder::ResolvedHeight(*c, cw));
+            controlChildWidth_ ? LayoutRebuilder::PreferredWidth(*c) : LayoutRebuilder::ResolvedWidth(*c);
+        h = std::max(h, controlChildHeight_ ? LayoutRebuilder::PreferredHeight(*c, cw)
+                                            : LayoutRebuilder::ResolvedHeight(*c, cw));
     }
-    return h + padding.top + padding.bottom;
+    return h + padding_.top + padding_.bottom;
 }
 
 void HorizontalLayoutGroup::Arrange() {
@@ -213,21 +287,21 @@ void HorizontalLayoutGroup::Arrange() {
         return;
     }
     Vec2 size = rt->Size();
-    float spaceY = size.y - padding.top - padding.bottom;
+    float spaceY = size.y - padding_.top - padding_.bottom;
     auto children = LaidOutChildren(GetSceneObject());
     std::vector<float> widths, heights;
     float total = 0;
     for (SceneObject* c : children) {
         float cw =
-            controlChildWidth ? LayoutRebuilder::PreferredWidth(*c) : LayoutRebuilder::ResolvedWidth(*c);
+            controlChildWidth_ ? LayoutRebuilder::PreferredWidth(*c) : LayoutRebuilder::ResolvedWidth(*c);
         widths.push_back(cw);
         total += cw;
     }
     if (children.size() > 1) {
-        total += spacing * static_cast<float>(children.size() - 1);
+        total += spacing_ * static_cast<float>(children.size() - 1);
     }
-    float freeX = size.x - padding.left - padding.right - total;
-    if (controlChildWidth && childForceExpandWidth && freeX > 0 && !children.empty()) {
+    float freeX = size.x - padding_.left - padding_.right - total;
+    if (controlChildWidth_ && childForceExpandWidth_ && freeX > 0 && !children.empty()) {
         float extra = freeX / static_cast<float>(children.size());
         for (float& w : widths) {
             w += extra;
@@ -235,42 +309,42 @@ void HorizontalLayoutGroup::Arrange() {
         freeX = 0;
     }
     for (size_t i = 0; i < children.size(); ++i) {
-        float ch = controlChildHeight
-                       ? (childForceExpandHeight ? spaceY
-                                                 : LayoutRebuilder::PreferredHeight(*children[i], widths[i]))
+        float ch = controlChildHeight_
+                       ? (childForceExpandHeight_ ? spaceY
+                                                  : LayoutRebuilder::PreferredHeight(*children[i], widths[i]))
                        : LayoutRebuilder::ResolvedHeight(*children[i], widths[i]);
         heights.push_back(ch);
     }
-    float x = padding.left + std::max(0.0f, freeX) * childAlignment.x;
+    float x = padding_.left + std::max(0.0f, freeX) * childAlignment_.x;
     for (size_t i = 0; i < children.size(); ++i) {
-        float align = childAlignment.y;
-        if (auto* le = Active<LayoutElement>(*children[i]); le && le->crossAlignment >= 0) {
-            align = le->crossAlignment;
+        float align = childAlignment_.y;
+        if (auto* le = Active<LayoutElement>(*children[i]); le && le->CrossAlignment() >= 0) {
+            align = le->CrossAlignment();
         }
-        float y = padding.top + (spaceY - heights[i]) * align;
+        float y = padding_.top + (spaceY - heights[i]) * align;
         Place(*children[i], x, y, widths[i], heights[i]);
-        x += widths[i] + spacing;
+        x += widths[i] + spacing_;
     }
 }
 
 // --- grid ---
 
 float GridLayoutGroup::PreferredWidth() const {
-    int cols = std::max(columns, 1);
-    return padding.left + padding.right + cellSize.x * static_cast<float>(cols) +
-           cellSpacing.x * static_cast<float>(cols - 1);
+    int cols = std::max(columns_, 1);
+    return padding_.left + padding_.right + cellSize_.x * static_cast<float>(cols) +
+           cellSpacing_.x * static_cast<float>(cols - 1);
 }
 
 float GridLayoutGroup::PreferredHeight(float width) const {
     (void)width;
-    int cols = std::max(columns, 1);
+    int cols = std::max(columns_, 1);
     int n = static_cast<int>(LaidOutChildren(GetSceneObject()).size());
     int rows = (n + cols - 1) / cols;
     if (rows == 0) {
-        return padding.top + padding.bottom;
+        return padding_.top + padding_.bottom;
     }
-    return padding.top + padding.bottom + cellSize.y * static_cast<float>(rows) +
-           cellSpacing.y * static_cast<float>(rows - 1);
+    return padding_.top + padding_.bottom + cellSize_.y * static_cast<float>(rows) +
+           cellSpacing_.y * static_cast<float>(rows - 1);
 }
 
 void GridLayoutGroup::Arrange() {
@@ -278,53 +352,21 @@ void GridLayoutGroup::Arrange() {
     if (!rt) {
         return;
     }
-    int cols = std::max(columns, 1);
-    float gridWidth = PreferredWidth() - padding.left - padding.right;
-    float space = rt->Size().x - padding.left - padding.right;
-    float startX = padding.left + std::max(0.0f, space - gridWidth) * childAlignment.x;
+    int cols = std::max(columns_, 1);
+    float gridWidth = PreferredWidth() - padding_.left - padding_.right;
+    float space = rt->Size().x - padding_.left - padding_.right;
+    float startX = padding_.left + std::max(0.0f, space - gridWidth) * childAlignment_.x;
     auto children = LaidOutChildren(GetSceneObject());
     for (size_t i = 0; i < children.size(); ++i) {
         int col = static_cast<int>(i) % cols;
         int row = static_cast<int>(i) / cols;
-        Place(*children[i], startX + static_cast<float>(col) * (cellSize.x + cellSpacing.x),
-              padding.top + static_cast<float>(row) * (cellSize.y + cellSpacing.y), cellSize.x, cellSize.y);
-    }
-}
-
-void LayoutGroup::StampLayoutInputs(Stamp& stamp) const {
-    for (float v : {padding.left, padding.right, padding.top, padding.bottom, spacing, childAlignment.x,
-                    childAlignment.y}) {
-        stamp.Add(v);
-    }
-    stamp.Add(uint64_t{controlChildWidth} | uint64_t{controlChildHeight} << 1 |
-              uint64_t{childForceExpandWidth} << 2 | uint64_t{childForceExpandHeight} << 3);
-}
-
-void GridLayoutGroup::StampLayoutInputs(Stamp& stamp) const {
-    LayoutGroup::StampLayoutInputs(stamp);
-    for (float v : {cellSize.x, cellSize.y, cellSpacing.x, cellSpacing.y}) {
-        stamp.Add(v);
-    }
-    stamp.Add(static_cast<uint64_t>(columns));
-}
-
-void LayoutElement::StampLayoutInputs(Stamp& stamp) const {
-    stamp.Add(uint64_t{ignoreLayout});
-    for (float v : {preferredWidth, preferredHeight, minHeight, crossAlignment}) {
-        stamp.Add(v);
+        Place(*children[i], startX + static_cast<float>(col) * (cellSize_.x + cellSpacing_.x),
+              padding_.top + static_cast<float>(row) * (cellSize_.y + cellSpacing_.y), cellSize_.x,
+              cellSize_.y);
     }
 }
 
 // --- fitters ---
-
-void ContentSizeFitter::StampLayoutInputs(Stamp& stamp) const {
-    stamp.Add(static_cast<uint64_t>(horizontalFit) << 8 | static_cast<uint64_t>(verticalFit));
-}
-
-void AspectRatioFitter::StampLayoutInputs(Stamp& stamp) const {
-    stamp.Add(static_cast<uint64_t>(aspectMode));
-    stamp.Add(aspectRatio);
-}
 
 void ContentSizeFitter::Fit() {
     auto* rt = GetComponent<RectTransform>();
@@ -332,38 +374,38 @@ void ContentSizeFitter::Fit() {
         return;
     }
     const SceneObject& self = GetSceneObject();
-    if (horizontalFit == FitMode::PreferredSize) {
+    if (horizontalFit_ == FitMode::PreferredSize) {
         rt->SetSizeWithCurrentAnchors(0, LayoutRebuilder::PreferredWidth(self));
     }
-    if (verticalFit == FitMode::PreferredSize) {
+    if (verticalFit_ == FitMode::PreferredSize) {
         rt->SetSizeWithCurrentAnchors(1, LayoutRebuilder::PreferredHeight(self, rt->Size().x));
     }
 }
 
 void AspectRatioFitter::Fit() {
     auto* rt = GetComponent<RectTransform>();
-    if (!rt || aspectRatio <= 0) {
+    if (!rt || aspectRatio_ <= 0) {
         return;
     }
     Vec2 size = rt->Size();
     Rect parent = rt->ParentRect();
-    switch (aspectMode) {
+    switch (aspectMode_) {
         case AspectMode::None:
             break;
         case AspectMode::WidthControlsHeight:
-            rt->SetSizeWithCurrentAnchors(1, size.x / aspectRatio);
+            rt->SetSizeWithCurrentAnchors(1, size.x / aspectRatio_);
             break;
         case AspectMode::HeightControlsWidth:
-            rt->SetSizeWithCurrentAnchors(0, size.y * aspectRatio);
+            rt->SetSizeWithCurrentAnchors(0, size.y * aspectRatio_);
             break;
         case AspectMode::FitInParent:
         case AspectMode::EnvelopeParent: {
             float w = parent.width;
-            float h = parent.width / aspectRatio;
+            float h = parent.width / aspectRatio_;
             bool tooTall = h > parent.height;
-            if ((aspectMode == AspectMode::FitInParent) == tooTall) {
+            if ((aspectMode_ == AspectMode::FitInParent) == tooTall) {
                 h = parent.height;
-                w = parent.height * aspectRatio;
+                w = parent.height * aspectRatio_;
             }
             rt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
             rt->SetAnchoredPosition({});
@@ -375,9 +417,55 @@ void AspectRatioFitter::Fit() {
 
 // --- rebuilder ---
 
+RectTransform::Measured* LayoutRebuilder::Kept(const SceneObject& o, const RectTransform* rt) {
+    if (!rt) {
+        return nullptr;
+    }
+    RectTransform::Measured& m = rt->measured_;
+    if (m.generation != measureGeneration || m.version != o.LayoutVersion()) {
+        m.generation = measureGeneration;
+        m.version = o.LayoutVersion();
+        m.height = -1;
+        m.width = -1;
+    }
+    return &m;
+}
+
 float LayoutRebuilder::PreferredWidth(const SceneObject& o) {
-    if (auto* le = Active<LayoutElement>(o); le && le->preferredWidth >= 0) {
-        return le->preferredWidth;
+    const RectTransform* rt = o.GetComponent<RectTransform>();
+    RectTransform::Measured* kept = Kept(o, rt);
+    if (kept && kept->width >= 0) {
+        return kept->width;
+    }
+    const uint64_t stretched = Memo().stretchedReads;
+    const float width = MeasureWidth(o);
+    // Kept only when built from this element's own inputs and those below it, which mark it as they change.
+    if (kept && Memo().stretchedReads == stretched && o.LayoutMarks() == 0 && width >= 0) {
+        kept->width = width;
+    }
+    return width;
+}
+
+float LayoutRebuilder::PreferredHeight(const SceneObject& o, float width) {
+    const RectTransform* rt = o.GetComponent<RectTransform>();
+    RectTransform::Measured* kept = Kept(o, rt);
+    width += 0.0f;  // -0 and 0 are one width
+    if (kept && kept->height >= 0 && kept->heightAt == width) {
+        return kept->height;
+    }
+    const uint64_t stretched = Memo().stretchedReads;
+    const float height = MeasureHeight(o, width);
+    if (kept && Memo().stretchedReads == stretched && o.LayoutMarks() == 0 && height >= 0 &&
+        !std::isnan(width)) {
+        kept->height = height;
+        kept->heightAt = width;
+    }
+    return height;
+}
+
+float LayoutRebuilder::MeasureWidth(const SceneObject& o) {
+    if (auto* le = Active<LayoutElement>(o); le && le->PreferredWidth() >= 0) {
+        return le->PreferredWidth();
     }
     if (auto* g = Active<LayoutGroup>(o)) {
         return g->PreferredWidth();
@@ -385,16 +473,16 @@ float LayoutRebuilder::PreferredWidth(const SceneObject& o) {
     if (const LayoutSource* source = EnabledSource(o)) {
         return source->PreferredWidth();
     }
-    return CurrentSize(o).x;
+    return CurrentSize(o, 0);
 }
 
-float LayoutRebuilder::PreferredHeight(const SceneObject& o, float width) {
+float LayoutRebuilder::MeasureHeight(const SceneObject& o, float width) {
     float minHeight = 0;
     if (auto* le = Active<LayoutElement>(o)) {
-        if (le->preferredHeight >= 0) {
-            return le->preferredHeight;
+        if (le->PreferredHeight() >= 0) {
+            return le->PreferredHeight();
         }
-        minHeight = std::max(0.0f, le->minHeight);
+        minHeight = std::max(0.0f, le->MinHeight());
     }
     if (auto* g = Active<LayoutGroup>(o)) {
         return std::max(minHeight, GroupPreferredHeight(o, *g, width));
@@ -402,27 +490,27 @@ float LayoutRebuilder::PreferredHeight(const SceneObject& o, float width) {
     if (const LayoutSource* source = EnabledSource(o)) {
         return std::max(minHeight, source->PreferredHeight(width));
     }
-    return std::max(minHeight, CurrentSize(o).y);
+    return std::max(minHeight, CurrentSize(o, 1));
 }
 
 float LayoutRebuilder::ResolvedWidth(const SceneObject& o) {
-    if (auto* f = Active<ContentSizeFitter>(o); f && f->horizontalFit == FitMode::PreferredSize) {
+    if (auto* f = Active<ContentSizeFitter>(o); f && f->HorizontalFit() == FitMode::PreferredSize) {
         return PreferredWidth(o);
     }
-    if (auto* le = Active<LayoutElement>(o); le && le->preferredWidth >= 0) {
-        return le->preferredWidth;
+    if (auto* le = Active<LayoutElement>(o); le && le->PreferredWidth() >= 0) {
+        return le->PreferredWidth();
     }
-    return CurrentSize(o).x;
+    return CurrentSize(o, 0);
 }
 
 float LayoutRebuilder::ResolvedHeight(const SceneObject& o, float width) {
-    if (auto* f = Active<ContentSizeFitter>(o); f && f->verticalFit == FitMode::PreferredSize) {
+    if (auto* f = Active<ContentSizeFitter>(o); f && f->VerticalFit() == FitMode::PreferredSize) {
         return PreferredHeight(o, width);
     }
-    if (auto* le = Active<LayoutElement>(o); le && le->preferredHeight >= 0) {
-        return le->preferredHeight;
+    if (auto* le = Active<LayoutElement>(o); le && le->PreferredHeight() >= 0) {
+        return le->PreferredHeight();
     }
-    return CurrentSize(o).y;
+    return CurrentSize(o, 1);
 }
 
 bool LayoutRebuilder::Measures(const SceneObject& o) {
@@ -454,24 +542,33 @@ void LayOutOwn(SceneObject& o) {
     }
 }
 
-void Visit(SceneObject& o) {
+// Lays out `o` if it or anything below it changed since the last pass, or if `all` (it is new, active again,
+// or its parent's size changed). The marks of what it lays out are spent; marks that its own pass sets (a
+// fitter that resized it) bring the pass back in the next frame, which proves the layout settled.
+}  // namespace
+
+void LayoutRebuilder::Visit(SceneObject& o, bool all) {
     if (!o.ActiveSelf() || o.IsPendingDestroy()) {
+        o.ClearLayoutMarksBelow();
         return;
     }
+    const uint8_t marks = o.LayoutMarks();
+    if (!all && marks == 0) {
+        return;
+    }
+    o.ClearLayoutMarks();
     LayOutOwn(o);
+    bool children = all || (marks & SceneObject::LAYOUT_SUBTREE) != 0;
+    if (!KeepLaidOutSize(o)) {
+        children = true;  // stretched children follow this element's size
+    }
     for (size_t i = 0; i < o.ChildCount(); ++i) {
-        Visit(*o.Child(i));
+        Visit(*o.Child(i), children);
     }
 }
 
-uint64_t StampCanvas(const SceneObject& o, uint64_t screen) {
-    Stamp stamp;
-    stamp.Add(screen);
-    StampSubtree(o, stamp, &Component::StampLayoutInputs);
-    return stamp.Value();
-}
+namespace {
 
-// What every canvas's layout reads of the outside: the screen (size, safe area) and the fonts.
 uint64_t StampScreen() {
     const ScreenInfo& s = Screen::Info();
     Stamp stamp;
@@ -484,6 +581,7 @@ uint64_t StampScreen() {
 }
 
 uint64_t canvasPasses = 0;
+uint64_t lastScreen = 0;
 
 // One layout pass: what it learnt is forgotten when the outermost pass ends.
 class Pass {
@@ -504,9 +602,20 @@ private:
 
 }  // namespace
 
+bool LayoutRebuilder::KeepLaidOutSize(const SceneObject& o) {
+    auto* rt = o.GetComponent<RectTransform>();
+    if (!rt) {
+        return false;
+    }
+    const Vec2 size = rt->Size();
+    const bool same = rt->measured_.laidOutSize == size;
+    rt->measured_.laidOutSize = size;
+    return same;
+}
+
 void LayoutRebuilder::Rebuild(SceneObject& root) {
     Pass pass;
-    Visit(root);
+    Visit(root, true);
 }
 
 void LayoutRebuilder::RebuildChanged(SceneObject& object) {
@@ -528,34 +637,38 @@ void LayoutRebuilder::RebuildChanged(SceneObject& object) {
         return;
     }
     Pass pass;
-    LayOutCanvas(*root, *rootObject, StampScreen());
+    LayOutCanvas(*root, *rootObject, StampScreen(), false);
 }
 
-void LayoutRebuilder::LayOutCanvas(Canvas& canvas, SceneObject& object, uint64_t screen) {
-    uint64_t before = StampCanvas(object, screen);
-    if (canvas.layoutSettled_ && before == canvas.layoutStamp_) {
+void LayoutRebuilder::LayOutCanvas(Canvas& canvas, SceneObject& object, uint64_t screen, bool all) {
+    if (screen != lastScreen) {
+        lastScreen = screen;
+        ++measureGeneration;
+    }
+    all = all || canvas.layoutScreen_ != screen;
+    if (!all && object.LayoutMarks() == 0) {
         return;
     }
+    canvas.layoutScreen_ = screen;
     ++canvasPasses;
-    Visit(object);
-    // A pass that moved something may move more on the next one (a size settles in two); only a pass that
-    // changed nothing proves the same inputs give the same layout.
-    canvas.layoutStamp_ = StampCanvas(object, screen);
-    canvas.layoutSettled_ = canvas.layoutStamp_ == before;
+    Visit(object, all);
 }
 
 // Down to the root canvases; UI outside canvases is laid out every time.
-void LayoutRebuilder::LayOutChanged(SceneObject& o, uint64_t screen) {
+void LayoutRebuilder::LayOutChanged(SceneObject& o, uint64_t screen, bool all) {
     if (!o.ActiveSelf() || o.IsPendingDestroy()) {
+        o.ClearLayoutMarksBelow();
         return;
     }
+    all = all || (o.LayoutMarks() & SceneObject::LAYOUT_SUBTREE) != 0;
     if (auto* canvas = o.GetComponent<Canvas>()) {
-        LayOutCanvas(*canvas, o, screen);
+        LayOutCanvas(*canvas, o, screen, all);
         return;
     }
+    o.ClearLayoutMarks();
     LayOutOwn(o);
     for (size_t i = 0; i < o.ChildCount(); ++i) {
-        LayOutChanged(*o.Child(i), screen);
+        LayOutChanged(*o.Child(i), screen, all);
     }
 }
 
@@ -563,7 +676,7 @@ void LayoutRebuilder::Rebuild() {
     Pass pass;
     const uint64_t screen = StampScreen();
     for (size_t i = 0; i < World::RootCount(); ++i) {
-        LayOutChanged(*World::Root(i), screen);
+        LayOutChanged(*World::Root(i), screen, false);
     }
 }
 

@@ -3,14 +3,20 @@
 // per-element overrides.
 //
 // `LayoutRebuilder::Rebuild()` runs once per frame before drawing and before pointer events are routed
-// (the backend calls it). It skips a root canvas whose layout inputs (hierarchy, active and enabled flags,
-// rectangles, texts, layout settings, the screen and the fonts) are what its last pass left, when that
-// pass changed none of them; any other canvas it walks top-down: an element's content size fitter sizes it,
-// its aspect-ratio fitter adjusts it, its layout group places (and optionally sizes) its children; then its
-// children are visited. Preferred sizes are asked on demand, bottom-up: a layout group's is its children's
-// plus padding and spacing, a text's comes from its layout at the width it will get, an element with
-// neither keeps its current size. So a chat bubble (a plate with a vertical group and a vertical fitter,
-// holding a text of fixed width) grows with its text in the frame the text changes.
+// (the backend calls it). It lays out only what changed: every change of a layout input (the hierarchy,
+// an active or enabled flag, a rectangle's size, a text, a layout setting) marks its element and the
+// element's ancestors (SceneObject::MarkLayoutChanged), and the pass follows the marks down from each root
+// canvas. A marked element is laid out: its content size fitter sizes it, its aspect-ratio fitter adjusts
+// it, its layout group places (and optionally sizes) its children; its marked children follow, and all of
+// its children when its own size changed (a stretched child follows it) or it is new. A canvas without a
+// mark is not walked at all; a change of the screen or the fonts lays out everything again.
+//
+// Preferred sizes are asked on demand, bottom-up: a layout group's is its children's plus padding and
+// spacing, a text's comes from its layout at the width it will get, an element with neither keeps its
+// current size. An element's measure is kept from one pass to the next until it or something below it is
+// marked, so a group of a thousand unchanged messages places them without measuring any of them again. So
+// a chat bubble (a plate with a vertical group and a vertical fitter, holding a text of fixed width) grows
+// with its text in the frame the text changes, and the history around it is not walked.
 //
 // Groups place children from the top left (y down inside the group), setting each child's anchors and
 // pivot-relative position; inactive children and children with `LayoutElement::ignoreLayout` are skipped.
@@ -28,30 +34,62 @@ struct Padding {
     float right = 0;
     float top = 0;
     float bottom = 0;
+    friend bool operator==(const Padding&, const Padding&) = default;
 };
 
 // Where children sit in the free space of a group: x 0 = left .. 1 = right, y 0 = top .. 1 = bottom.
 struct ChildAlignment {
     float x = 0;
     float y = 0;
+    friend bool operator==(const ChildAlignment&, const ChildAlignment&) = default;
 };
+
+namespace Detail {
+// Marks the component's element for the layout pass.
+void MarkLayoutOf(const Component& component);
+// Sets a layout setting of `component` and marks its element when the value changed.
+template <class V>
+void ChangeLayoutSetting(const Component& component, V& field, const V& value) {
+    if (!(field == value)) {
+        field = value;
+        MarkLayoutOf(component);
+    }
+}
+}  // namespace Detail
 
 enum class Axis { Horizontal, Vertical };
 
 class LayoutGroup : public Component {
 public:
-    Padding padding;
-    float spacing = 0;
-    ChildAlignment childAlignment;
-    bool controlChildWidth = false;  // set children's widths (to the preferred, or the space if expanding)
-    bool controlChildHeight = false;
-    bool childForceExpandWidth = false;
-    bool childForceExpandHeight = false;
+    // Every setter marks the element for the layout pass when the value changes.
+    const Padding& GetPadding() const { return padding_; }
+    void SetPadding(const Padding& padding);
+    float Spacing() const { return spacing_; }
+    void SetSpacing(float spacing);
+    const ChildAlignment& GetChildAlignment() const { return childAlignment_; }
+    void SetChildAlignment(const ChildAlignment& alignment);
+    // Set children's widths (to the preferred, or the space if expanding); the same for heights.
+    bool ControlChildWidth() const { return controlChildWidth_; }
+    void SetControlChildWidth(bool control);
+    bool ControlChildHeight() const { return controlChildHeight_; }
+    void SetControlChildHeight(bool control);
+    bool ChildForceExpandWidth() const { return childForceExpandWidth_; }
+    void SetChildForceExpandWidth(bool expand);
+    bool ChildForceExpandHeight() const { return childForceExpandHeight_; }
+    void SetChildForceExpandHeight(bool expand);
 
     virtual void Arrange() = 0;
     virtual float PreferredWidth() const = 0;
     virtual float PreferredHeight(float width) const = 0;
-    void StampLayoutInputs(Stamp& stamp) const override;
+
+protected:
+    Padding padding_;
+    float spacing_ = 0;
+    ChildAlignment childAlignment_;
+    bool controlChildWidth_ = false;
+    bool controlChildHeight_ = false;
+    bool childForceExpandWidth_ = false;
+    bool childForceExpandHeight_ = false;
 };
 
 class VerticalLayoutGroup : public Cloneable<VerticalLayoutGroup, LayoutGroup> {
@@ -71,45 +109,73 @@ public:
 // Fixed number of columns of equal cells, filled left to right, then top to bottom.
 class GridLayoutGroup : public Cloneable<GridLayoutGroup, LayoutGroup> {
 public:
-    Vec2 cellSize{200, 200};
-    Vec2 cellSpacing{0, 0};
-    int columns = 2;
+    Vec2 CellSize() const { return cellSize_; }
+    void SetCellSize(Vec2 size) { Detail::ChangeLayoutSetting(*this, cellSize_, size); }
+    Vec2 CellSpacing() const { return cellSpacing_; }
+    void SetCellSpacing(Vec2 spacing) { Detail::ChangeLayoutSetting(*this, cellSpacing_, spacing); }
+    int Columns() const { return columns_; }
+    void SetColumns(int columns) { Detail::ChangeLayoutSetting(*this, columns_, columns); }
     void Arrange() override;
     float PreferredWidth() const override;
     float PreferredHeight(float width) const override;
-    void StampLayoutInputs(Stamp& stamp) const override;
+
+private:
+    Vec2 cellSize_{200, 200};
+    Vec2 cellSpacing_{0, 0};
+    int columns_ = 2;
 };
 
 enum class FitMode { Unconstrained, PreferredSize };
 
 class ContentSizeFitter : public Cloneable<ContentSizeFitter> {
 public:
-    FitMode horizontalFit = FitMode::Unconstrained;
-    FitMode verticalFit = FitMode::Unconstrained;
+    FitMode HorizontalFit() const { return horizontalFit_; }
+    void SetHorizontalFit(FitMode mode);
+    FitMode VerticalFit() const { return verticalFit_; }
+    void SetVerticalFit(FitMode mode);
     void Fit();
-    void StampLayoutInputs(Stamp& stamp) const override;
+
+private:
+    FitMode horizontalFit_ = FitMode::Unconstrained;
+    FitMode verticalFit_ = FitMode::Unconstrained;
 };
 
 enum class AspectMode { None, WidthControlsHeight, HeightControlsWidth, FitInParent, EnvelopeParent };
 
 class AspectRatioFitter : public Cloneable<AspectRatioFitter> {
 public:
-    AspectMode aspectMode = AspectMode::None;
-    float aspectRatio = 1;  // width / height
+    AspectMode GetAspectMode() const { return aspectMode_; }
+    void SetAspectMode(AspectMode mode);
+    float AspectRatio() const { return aspectRatio_; }  // width / height
+    void SetAspectRatio(float ratio);
     void Fit();
-    void StampLayoutInputs(Stamp& stamp) const override;
+
+private:
+    AspectMode aspectMode_ = AspectMode::None;
+    float aspectRatio_ = 1;
 };
 
 // Overrides what a group sees of an element (a negative value: not overridden).
 class LayoutElement : public Cloneable<LayoutElement> {
 public:
-    bool ignoreLayout = false;
-    float preferredWidth = -1;
-    float preferredHeight = -1;
-    float minHeight = -1;
+    bool IgnoreLayout() const { return ignoreLayout_; }
+    void SetIgnoreLayout(bool ignore);
+    float PreferredWidth() const { return preferredWidth_; }
+    void SetPreferredWidth(float width);
+    float PreferredHeight() const { return preferredHeight_; }
+    void SetPreferredHeight(float height);
+    float MinHeight() const { return minHeight_; }
+    void SetMinHeight(float height);
     // Where this element sits across a group's axis (0 left/top .. 1 right/bottom); negative: the group's.
-    float crossAlignment = -1;
-    void StampLayoutInputs(Stamp& stamp) const override;
+    float CrossAlignment() const { return crossAlignment_; }
+    void SetCrossAlignment(float alignment);
+
+private:
+    bool ignoreLayout_ = false;
+    float preferredWidth_ = -1;
+    float preferredHeight_ = -1;
+    float minHeight_ = -1;
+    float crossAlignment_ = -1;
 };
 
 class LayoutRebuilder {
@@ -139,8 +205,15 @@ public:
     static bool PlacesPosition(const SceneObject& object);
 
 private:
-    static void LayOutChanged(SceneObject& object, uint64_t screen);
-    static void LayOutCanvas(Canvas& canvas, SceneObject& object, uint64_t screen);
+    static void LayOutChanged(SceneObject& object, uint64_t screen, bool all);
+    static void LayOutCanvas(Canvas& canvas, SceneObject& object, uint64_t screen, bool all);
+    static void Visit(SceneObject& object, bool all);
+    // Records the size the element's children are laid out at; false when it differs from the last one.
+    static bool KeepLaidOutSize(const SceneObject& object);
+    // The element's kept measure (emptied when it no longer holds); null without a rectangle.
+    static RectTransform::Measured* Kept(const SceneObject& object, const RectTransform* rt);
+    static float MeasureWidth(const SceneObject& object);
+    static float MeasureHeight(const SceneObject& object, float width);
 };
 
 }  // namespace Orvanta::Engine

@@ -9,29 +9,36 @@ namespace Orvanta::Engine {
 
 namespace {
 
-void StampPlacement(const RectTransform& rt, Stamp& stamp, bool position) {
-    const RectPlacement& p = rt.placement;
-    for (Vec2 v : {p.anchorMin, p.anchorMax, p.pivot, p.sizeDelta}) {
+void StampPlacement(const RectTransform& rt, Stamp& stamp) {
+    const RectPlacement& p = rt.Placement();
+    for (Vec2 v : {p.anchorMin, p.anchorMax, p.pivot, p.sizeDelta, p.anchoredPosition}) {
         stamp.Add(v.x);
         stamp.Add(v.y);
     }
-    if (position) {
-        stamp.Add(p.anchoredPosition.x);
-        stamp.Add(p.anchoredPosition.y);
-    }
-    stamp.Add(rt.scale.x);
-    stamp.Add(rt.scale.y);
-    stamp.Add(rt.scale.z);
+    const Vec3 scale = rt.Scale();
+    stamp.Add(scale.x);
+    stamp.Add(scale.y);
+    stamp.Add(scale.z);
 }
 
 }  // namespace
 
-void RectTransform::StampLayoutInputs(Stamp& stamp) const {
-    StampPlacement(*this, stamp, LayoutRebuilder::PlacesPosition(GetSceneObject()));
+void RectTransform::StampDrawInputs(Stamp& stamp) const {
+    StampPlacement(*this, stamp);
 }
 
-void RectTransform::StampDrawInputs(Stamp& stamp) const {
-    StampPlacement(*this, stamp, true);
+void RectTransform::SetPlacement(const RectPlacement& next) {
+    const RectPlacement& p = placement_;
+    const bool shape = p.anchorMin != next.anchorMin || p.anchorMax != next.anchorMax ||
+                       p.pivot != next.pivot || p.sizeDelta != next.sizeDelta;
+    if (!shape && p.anchoredPosition == next.anchoredPosition) {
+        return;
+    }
+    placement_ = next;
+    Moved();
+    if (shape || LayoutRebuilder::PlacesPosition(GetSceneObject())) {
+        GetSceneObject().MarkLayoutChanged();
+    }
 }
 
 Rect Rect::Intersect(const Rect& o) const {
@@ -67,11 +74,11 @@ Affine2 Affine2::Then(const Affine2& inner) const {
 }
 
 void RectTransform::Stretch() {
-    placement.anchorMin = {0, 0};
-    placement.anchorMax = {1, 1};
-    placement.anchoredPosition = {};
-    placement.sizeDelta = {};
-    Moved();
+    SetPlacement({.anchorMin = {0, 0},
+                  .anchorMax = {1, 1},
+                  .pivot = placement_.pivot,
+                  .anchoredPosition = {},
+                  .sizeDelta = {}});
 }
 
 Rect RectTransform::ParentRect() const {
@@ -119,7 +126,7 @@ Rect RectTransform::LocalRect() const {
     if (auto* canvas = OwnCanvas(); canvas && canvas->IsRootCanvas()) {
         rect = ParentRect();
     } else {
-        rect = ComputeRect(ParentRect(), placement);
+        rect = ComputeRect(ParentRect(), placement_);
     }
     if (remembering_ > 0) {
         remembered_.rect = rect;
@@ -135,12 +142,13 @@ Vec2 RectTransform::Size() const {
 
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
     Rect parent = ParentRect();
+    RectPlacement next = placement_;
     if (axis == 0) {
-        placement.sizeDelta.x = size - (placement.anchorMax.x - placement.anchorMin.x) * parent.width;
+        next.sizeDelta.x = size - (next.anchorMax.x - next.anchorMin.x) * parent.width;
     } else {
-        placement.sizeDelta.y = size - (placement.anchorMax.y - placement.anchorMin.y) * parent.height;
+        next.sizeDelta.y = size - (next.anchorMax.y - next.anchorMin.y) * parent.height;
     }
-    Moved();
+    SetPlacement(next);
 }
 
 Affine2 RectTransform::ToCanvas() const {
@@ -153,12 +161,12 @@ Affine2 RectTransform::ToCanvas() const {
             parentMap = prt->ToCanvas();
         }
     }
-    if (root || (scale.x == 1 && scale.y == 1)) {
+    if (root || (scale_.x == 1 && scale_.y == 1)) {
         return parentMap;
     }
     Rect r = LocalRect();
-    Vec2 pivotPoint{r.x + r.width * placement.pivot.x, r.y + r.height * placement.pivot.y};
-    Affine2 own{{pivotPoint.x * (1 - scale.x), pivotPoint.y * (1 - scale.y)}, {scale.x, scale.y}};
+    Vec2 pivotPoint{r.x + r.width * placement_.pivot.x, r.y + r.height * placement_.pivot.y};
+    Affine2 own{{pivotPoint.x * (1 - scale_.x), pivotPoint.y * (1 - scale_.y)}, {scale_.x, scale_.y}};
     return parentMap.Then(own);
 }
 

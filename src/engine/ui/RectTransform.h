@@ -63,25 +63,31 @@ class Canvas;
 
 class RectTransform : public Cloneable<RectTransform> {
 public:
-    RectPlacement placement;
-    Vec3 scale{1, 1, 1};
-
-    Vec2 AnchorMin() const { return placement.anchorMin; }
-    Vec2 AnchorMax() const { return placement.anchorMax; }
-    Vec2 Pivot() const { return placement.pivot; }
-    Vec2 AnchoredPosition() const { return placement.anchoredPosition; }
-    Vec2 SizeDelta() const { return placement.sizeDelta; }
+    const RectPlacement& Placement() const { return placement_; }
+    Vec2 AnchorMin() const { return placement_.anchorMin; }
+    Vec2 AnchorMax() const { return placement_.anchorMax; }
+    Vec2 Pivot() const { return placement_.pivot; }
+    Vec2 AnchoredPosition() const { return placement_.anchoredPosition; }
+    Vec2 SizeDelta() const { return placement_.sizeDelta; }
+    // Every change of the placement goes through here: a change of the size (anchors, pivot, size) marks
+    // the element for the layout pass, a change of the position only where the pass sets the position
+    // (a group's child, a safe area, an aspect fitter), so moving free content (a scrolled list) lays
+    // nothing out.
+    void SetPlacement(const RectPlacement& placement);
     void SetAnchorMin(Vec2 v) { Set(&RectPlacement::anchorMin, v); }
     void SetAnchorMax(Vec2 v) { Set(&RectPlacement::anchorMax, v); }
     void SetAnchors(Vec2 min, Vec2 max) {
-        placement.anchorMin = min;
-        Set(&RectPlacement::anchorMax, max);
+        RectPlacement next = placement_;
+        next.anchorMin = min;
+        next.anchorMax = max;
+        SetPlacement(next);
     }
     void SetPivot(Vec2 v) { Set(&RectPlacement::pivot, v); }
     void SetAnchoredPosition(Vec2 v) { Set(&RectPlacement::anchoredPosition, v); }
     void SetSizeDelta(Vec2 v) { Set(&RectPlacement::sizeDelta, v); }
-    Vec3 Scale() const { return scale; }
-    void SetScale(Vec3 s) { scale = s; }
+    // Layout never reads the scale: it applies only when drawing and hit-testing.
+    Vec3 Scale() const { return scale_; }
+    void SetScale(Vec3 s) { scale_ = s; }
     // Stretches over the whole parent (anchors (0,0)-(1,1), no offsets).
     void Stretch();
 
@@ -102,9 +108,6 @@ public:
     // canvas has the canvas size).
     Rect ParentRect() const;
 
-    // Layout reads sizes, not positions: the position is an input only where the pass sets it (a group's
-    // child, a safe area, an aspect fitter), so moving free content (a scrolled list) lays nothing out.
-    void StampLayoutInputs(Stamp& stamp) const override;
     void StampDrawInputs(Stamp& stamp) const override;
 
     // While one is alive, rectangles are remembered: LocalRect() asked again before the element or one of
@@ -128,9 +131,12 @@ private:
     }
     void Forget();
     void Set(Vec2 RectPlacement::*field, Vec2 v) {
-        placement.*field = v;
-        Moved();
+        RectPlacement next = placement_;
+        next.*field = v;
+        SetPlacement(next);
     }
+    RectPlacement placement_;
+    Vec3 scale_{1, 1, 1};
     static int remembering_;
     static uint64_t scope_;  // changes whenever remembering starts or ends
     // A copy starts with nothing remembered (it may sit elsewhere).
@@ -145,6 +151,27 @@ private:
         }
     };
     mutable Remembered remembered_;
+
+    friend class LayoutRebuilder;
+    // What the layout pass measured of this element, kept while its object's layout version and the
+    // screen and fonts are the ones it was measured at; and the size it last laid out the children at.
+    // A copy starts with nothing kept.
+    struct Measured {
+        uint32_t version = 0;
+        uint64_t generation = 0;  // 0: nothing kept
+        float heightAt = 0;       // the width the height was measured at
+        float height = -1;        // negative: not measured
+        float width = -1;
+        Vec2 laidOutSize{-1, -1};
+        Measured() = default;
+        Measured(const Measured& /*other*/) {}
+        Measured& operator=(const Measured& /*other*/) {
+            generation = 0;
+            laidOutSize = {-1, -1};
+            return *this;
+        }
+    };
+    mutable Measured measured_;
 
     // Component look-ups cached per object and component count (rects are asked for many times a frame).
     template <class T>

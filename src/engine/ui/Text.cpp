@@ -17,15 +17,18 @@ void Text::StampDrawInputs(Stamp& stamp) const {
     stamp.Add(static_cast<uint64_t>(vAlign_));
 }
 
-void Text::StampLayoutInputs(Stamp& stamp) const {
-    if (LayoutRebuilder::Measures(GetSceneObject())) {
-        stamp.Add(shapeVersion_);
-    }
-}
-
 void Text::Changed() {
     ++version_;
     ++shapeVersion_;
+    // Only where layout measures the text (its fitter, its parent's group) is its shape a layout input: a
+    // label in a fixed box changes no layout as it is typed.
+    if (SceneObject* o = MaybeSceneObject()) {
+        if (LayoutRebuilder::Measures(*o)) {
+            o->MarkLayoutChanged();
+        } else {
+            o->ForgetLayoutMeasure();
+        }
+    }
 }
 
 void Text::SetText(std::string text) {

@@ -55,9 +55,6 @@ public:
     float PreferredHeight(float width) const override;
 
     void Emit(const EmitContext& context) const override;
-    // The shape is an input only where layout measures the text (its fitter, its parent's group): a label
-    // in a fixed box changes no layout as it is typed.
-    void StampLayoutInputs(Stamp& stamp) const override;
     void StampDrawInputs(Stamp& stamp) const override;
 
 private:

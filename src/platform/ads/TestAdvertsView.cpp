@@ -62,7 +62,7 @@ float TestAdvertsView::BottomBannerHeight() const {
         return 0.0F;
     }
     const auto* rect = banner->GetComponent<Engine::RectTransform>();
-    return rect != nullptr && rect->placement.anchorMin.y == 0.0F ? rect->placement.sizeDelta.y : 0.0F;
+    return rect != nullptr && rect->Placement().anchorMin.y == 0.0F ? rect->Placement().sizeDelta.y : 0.0F;
 }
 
 void TestAdvertsView::ShowInterstitial(const std::string& unitId) {

@@ -38,7 +38,7 @@ std::optional<UI::DynamicButtonItem> FirstButton(const Json::Ordered& buttons) {
 void PutCover(Engine::Image& cover, std::shared_ptr<Engine::Sprite> sprite) {
     auto* fitter = cover.GetComponent<Engine::AspectRatioFitter>();
     if (fitter != nullptr && sprite != nullptr && sprite->Height() > 0) {
-        fitter->aspectRatio = static_cast<float>(sprite->Width()) / static_cast<float>(sprite->Height());
+        fitter->SetAspectRatio(static_cast<float>(sprite->Width()) / static_cast<float>(sprite->Height()));
     }
     cover.SetSprite(std::move(sprite));
 }

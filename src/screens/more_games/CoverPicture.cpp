@@ -11,7 +11,7 @@ namespace Orvanta::Screens {
 void PutWithAspect(Engine::Image& image, std::shared_ptr<Engine::Sprite> sprite) {
     auto* fitter = image.GetComponent<Engine::AspectRatioFitter>();
     if (fitter != nullptr && sprite != nullptr && sprite->Height() > 0) {
-        fitter->aspectRatio = static_cast<float>(sprite->Width()) / static_cast<float>(sprite->Height());
+        fitter->SetAspectRatio(static_cast<float>(sprite->Width()) / static_cast<float>(sprite->Height()));
     }
     image.SetSprite(std::move(sprite));
 }

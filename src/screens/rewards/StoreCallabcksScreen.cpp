@@ -101,7 +101,7 @@ void StoreCallabcksScreen::FillContainer(Engine::GridLayoutGroup& grid,
                                          const Engine::SceneObject* itemTemplate, const Content& section,
                                          const std::vector<Record>& records) {
     if (section.ui && section.ui->cols > 0) {
-        grid.columns = section.ui->cols;
+        grid.SetColumns(section.ui->cols);
     }
     Engine::SceneObject& container = grid.GetSceneObject();
     container.SetActive(true);

@@ -130,7 +130,9 @@ void ChoiceView::Init(const ChoiceBubble& option, ClickAction clickAction) {
     const bool paid = option.price > 0;
     SetText(txtCost.Get(), paid ? std::to_string(option.price) : std::string());
     if (auto* row = GetComponent<Engine::HorizontalLayoutGroup>()) {
-        row->padding.right = paid ? PADDING_WITH_PRICE : PADDING_FREE;
+        Engine::Padding padding = row->GetPadding();
+        padding.right = paid ? PADDING_WITH_PRICE : PADDING_FREE;
+        row->SetPadding(padding);
     }
     SetShown(txtCostContainer.Get(), paid);
     Engine::Handle<ChoiceView> self(this);

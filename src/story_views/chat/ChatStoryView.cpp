@@ -256,7 +256,7 @@ void ChatStoryView::MakeRoomForBottomPanels() {
         return;
     }
     if (restingBottomPadding_ < 0) {
-        restingBottomPadding_ = group->padding.bottom;
+        restingBottomPadding_ = group->GetPadding().bottom;
     }
     const Engine::Rect history = area->CanvasRect();
     if (history.height <= 0) {
@@ -285,11 +285,13 @@ void ChatStoryView::MakeRoomForBottomPanels() {
         covered = std::max(covered, (drawn.y - history.y) * scale + height);
     }
     const float wanted = restingBottomPadding_ + covered;
-    if (std::abs(group->padding.bottom - wanted) < 0.5f) {
+    if (std::abs(group->GetPadding().bottom - wanted) < 0.5f) {
         return;
     }
     const bool atBottom = scroll->Offset() >= scroll->MaxOffset() - 1;
-    group->padding.bottom = wanted;
+    Engine::Padding padding = group->GetPadding();
+    padding.bottom = wanted;
+    group->SetPadding(padding);
     if (atBottom) {
         ScrollToBottom();
     }

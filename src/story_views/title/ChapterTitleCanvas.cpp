@@ -31,7 +31,7 @@ void SetAspect(Engine::Image& image, const Engine::Sprite* sprite) {
         return;
     }
     if (auto* fitter = image.GetComponent<Engine::AspectRatioFitter>()) {
-        fitter->aspectRatio = static_cast<float>(sprite->Width()) / static_cast<float>(sprite->Height());
+        fitter->SetAspectRatio(static_cast<float>(sprite->Width()) / static_cast<float>(sprite->Height()));
     }
 }
 

@@ -79,17 +79,17 @@ TEST_F(AssetCacheTest, ExpiryRules) {
     http.Answer([](const auto&) { return true; }, FakeAnswer{.body = "IMG 4 4"});
     AssetCache& cache = AssetCache::Instance();
     struct Case {
-        int expiry;
         std::chrono::hours age;
+        int expiry;
         bool fresh;
     } cases[] = {
-        {EXPIRATION_DEFAULT, 29 * 24h, true},
-        {EXPIRATION_DEFAULT, 719h, true},
-        {EXPIRATION_DEFAULT, 720h, false},
-        {EXPIRATION_NEVER, 24h * 3650, true},
-        {EXPIRATION_NO_CACHE, 0h, false},
-        {2, 47h, true},
-        {2, 48h, false},
+        {29 * 24h, EXPIRATION_DEFAULT, true},
+        {719h, EXPIRATION_DEFAULT, true},
+        {720h, EXPIRATION_DEFAULT, false},
+        {24h * 3650, EXPIRATION_NEVER, true},
+        {0h, EXPIRATION_NO_CACHE, false},
+        {47h, 2, true},
+        {48h, 2, false},
     };
     const auto start = now;
     for (const auto& c : cases) {
@@ -323,7 +323,7 @@ TEST_F(AssetCacheTest, SpritesAreSharedByKeyWithReferenceCounts) {
     auto* image = object->AddComponent<Engine::Image>();
     auto* keeper = object->AddComponent<Engine::AspectRatioFitter>();
     EXPECT_EQ(cache.LoadSpriteIntoImage(image, "http://cdn.example/s.png", nullptr, true), image->sprite);
-    EXPECT_FLOAT_EQ(keeper->aspectRatio, 2.0f);
+    EXPECT_FLOAT_EQ(keeper->AspectRatio(), 2.0f);
     EXPECT_EQ(cache.Sprites().at("http://cdn.example/s.png").refCnt, 1);
     cache.RemoveFromMemory("http://cdn.example/s.png");
 

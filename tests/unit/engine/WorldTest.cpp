@@ -201,6 +201,65 @@ TEST_F(WorldTest, ObjectsAndComponentsAddedDuringUpdateStartInTheNextFrame) {
                             "child of s+.OnDisable", "child of s+.OnDestroy", "update s++"));
 }
 
+// The update phase keeps its list of components from frame to frame; every change of the tree still shows
+// in the next frame's order: what came on, what moved, what went off or away.
+TEST_F(WorldTest, UpdatesFollowTheTreeFrameByFrameAsItChanges) {
+    class Named : public Cloneable<Named> {
+    public:
+        explicit Named(std::vector<std::string>* out) : out_(out) {}
+
+    protected:
+        void Update() override { out_->push_back(GetSceneObject().Name()); }
+
+    private:
+        std::vector<std::string>* out_;
+    };
+    class Quiet : public Cloneable<Quiet> {  // starts, has no Update of its own
+    public:
+        explicit Quiet(std::vector<std::string>* out) : out_(out) {}
+
+    protected:
+        void Start() override { out_->push_back("quiet starts"); }
+
+    private:
+        std::vector<std::string>* out_;
+    };
+    auto frame = [&] {
+        journal.clear();
+        World::Tick();
+        return journal;
+    };
+    SceneObject* root = World::CreateObject("root");
+    auto make = [&](const char* name, SceneObject* parent) {
+        SceneObject* o = World::CreateObject(name, parent);
+        o->AddComponent<Named>(&journal);
+        return o;
+    };
+    SceneObject* a = make("a", root);
+    SceneObject* b = make("b", root);
+    SceneObject* c = make("c", root);
+    root->AddComponent<Quiet>(&journal);
+    EXPECT_THAT(frame(), ElementsAre("quiet starts", "a", "b", "c"));
+    EXPECT_THAT(frame(), ElementsAre("a", "b", "c"));
+
+    c->SetSiblingIndex(0);
+    EXPECT_THAT(frame(), ElementsAre("c", "a", "b"));
+    a->SetParent(b);
+    EXPECT_THAT(frame(), ElementsAre("c", "b", "a"));
+    b->GetComponent<Named>()->SetEnabled(false);
+    EXPECT_THAT(frame(), ElementsAre("c", "a"));
+    b->GetComponent<Named>()->SetEnabled(true);
+    EXPECT_THAT(frame(), ElementsAre("c", "b", "a"));
+    b->SetActive(false);
+    EXPECT_THAT(frame(), ElementsAre("c"));
+    b->SetActive(true);
+    make("d", a);
+    EXPECT_THAT(frame(), ElementsAre("c", "b", "a", "d"));
+    World::Destroy(a);
+    EXPECT_THAT(frame(), ElementsAre("c", "b"));
+    EXPECT_THAT(frame(), ElementsAre("c", "b"));
+}
+
 TEST_F(WorldTest, ResetFreesEverythingAndClearsHooksAndTime) {
     int hookRuns = 0;
     World::AddPhaseHook(Phase::Input, [&] { ++hookRuns; });

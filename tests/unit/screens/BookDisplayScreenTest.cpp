@@ -137,7 +137,7 @@ TEST_F(BookDisplayTest, TheLoadedPageFillsFromTheRecordWithTheBuiltInCoverAndNoD
     EXPECT_TRUE(pictures.fetches.empty());
     ASSERT_NE(home->imgCover->sprite, nullptr);
     EXPECT_EQ(home->imgCover->sprite->Width(), 800);
-    EXPECT_FLOAT_EQ(home->imgCover->GetComponent<Engine::AspectRatioFitter>()->aspectRatio, 0.5f);
+    EXPECT_FLOAT_EQ(home->imgCover->GetComponent<Engine::AspectRatioFitter>()->AspectRatio(), 0.5f);
 
     ASSERT_EQ(home->dynamicButton->buttonActions.size(), 1u);
     EXPECT_EQ(home->dynamicButton->buttonActions[0].name, "launchStory");
@@ -154,7 +154,8 @@ TEST_F(BookDisplayTest, ADownloadedCoverIsKeptUntilItsAddressChangesAndAFailureK
     pictures.fetches[0].second(true);
     const std::shared_ptr<Engine::Sprite> first = home->imgCover->sprite;
     ASSERT_NE(first, nullptr);
-    EXPECT_FLOAT_EQ(home->imgCover->GetComponent<Engine::AspectRatioFitter>()->aspectRatio, 600.0f / 900.0f);
+    EXPECT_FLOAT_EQ(home->imgCover->GetComponent<Engine::AspectRatioFitter>()->AspectRatio(),
+                    600.0f / 900.0f);
 
     home->Init();  // same address: no flicker, no new download
     EXPECT_EQ(pictures.fetches.size(), 1u);

@@ -138,9 +138,9 @@ TEST_F(LayoutLoaderTest, IncludesAndNamedColours) {
     EXPECT_EQ(big->GetComponent<Image>()->color, (Color{0, 1, 0, 1}));
     EXPECT_FALSE(big->GetComponent<Image>()->raycastTarget);
     ASSERT_EQ(big->ChildCount(), 2u);
-    EXPECT_EQ(big->Find("Icon")->GetComponent<RectTransform>()->placement.sizeDelta, (Vec2{40, 20}));
+    EXPECT_EQ(big->Find("Icon")->GetComponent<RectTransform>()->Placement().sizeDelta, (Vec2{40, 20}));
     EXPECT_NE(big->Find("Extra"), nullptr);
-    EXPECT_EQ(inner->Find("Icon")->GetComponent<RectTransform>()->placement.sizeDelta, (Vec2{10, 10}));
+    EXPECT_EQ(inner->Find("Icon")->GetComponent<RectTransform>()->Placement().sizeDelta, (Vec2{10, 10}));
     auto loop = LayoutLoader::LoadFile(dir / "self.json");
     EXPECT_FALSE(loop);
     EXPECT_NE(loop.error.find("includes itself"), std::string::npos) << loop.error;

@@ -26,9 +26,9 @@ protected:
 TEST_F(LayoutGroupTest, VerticalGroupStacksFromTheTopWithPaddingAndSpacing) {
     SceneObject* list = Element("List", At(0, 0, 500, 1000));
     auto* group = list->AddComponent<VerticalLayoutGroup>();
-    group->padding = {10, 20, 30, 40};
-    group->spacing = 5;
-    group->childAlignment = {1, 0};  // right
+    group->SetPadding({10, 20, 30, 40});
+    group->SetSpacing(5);
+    group->SetChildAlignment({1, 0});  // right
     SceneObject* a = Element("A", At(0, 0, 100, 50), list);
     SceneObject* hidden = Element("Hidden", At(0, 0, 100, 50), list);
     hidden->SetActive(false);
@@ -38,8 +38,8 @@ TEST_F(LayoutGroupTest, VerticalGroupStacksFromTheTopWithPaddingAndSpacing) {
     EXPECT_EQ(R(b), (Rect{280, 1000 - 30 - 50 - 5 - 60, 200, 60}));
     EXPECT_FLOAT_EQ(group->PreferredHeight(500), 30 + 50 + 5 + 60 + 40);
 
-    group->controlChildWidth = true;
-    group->childForceExpandWidth = true;
+    group->SetControlChildWidth(true);
+    group->SetChildForceExpandWidth(true);
     LayoutRebuilder::Rebuild();
     EXPECT_FLOAT_EQ(R(a).width, 470);
     EXPECT_FLOAT_EQ(R(a).x, 10);
@@ -48,10 +48,10 @@ TEST_F(LayoutGroupTest, VerticalGroupStacksFromTheTopWithPaddingAndSpacing) {
 TEST_F(LayoutGroupTest, HorizontalGroupExpandsAndCentresVertically) {
     SceneObject* row = Element("Row", At(0, 0, 430, 100));
     auto* group = row->AddComponent<HorizontalLayoutGroup>();
-    group->spacing = 10;
-    group->childAlignment = {0, 0.5f};
-    group->controlChildWidth = true;
-    group->childForceExpandWidth = true;
+    group->SetSpacing(10);
+    group->SetChildAlignment({0, 0.5f});
+    group->SetControlChildWidth(true);
+    group->SetChildForceExpandWidth(true);
     SceneObject* a = Element("A", At(0, 0, 10, 40), row);
     SceneObject* b = Element("B", At(0, 0, 10, 60), row);
     LayoutRebuilder::Rebuild();
@@ -63,11 +63,12 @@ TEST_F(LayoutGroupTest, HorizontalGroupExpandsAndCentresVertically) {
 TEST_F(LayoutGroupTest, GridFillsRowsOfFixedColumns) {
     SceneObject* grid = Element("Grid", At(0, 0, 1000, 1000));
     auto* g = grid->AddComponent<GridLayoutGroup>();
-    g->columns = 3;
-    g->cellSize = {100, 80};
-    g->cellSpacing = {10, 20};
-    g->padding = {5, 0, 5, 0};
+    g->SetColumns(3);
+    g->SetCellSize({100, 80});
+    g->SetCellSpacing({10, 20});
+    g->SetPadding({5, 0, 5, 0});
     std::vector<SceneObject*> cells;
+    cells.reserve(5);
     for (int i = 0; i < 5; ++i) {
         cells.push_back(Element("Cell", {}, grid));
     }
@@ -82,17 +83,17 @@ TEST_F(LayoutGroupTest, ChatBubbleGrowsWithItsTextInTheSameRebuild) {
     // A list whose content fits its children; a bubble plate whose height fits a wrapped text.
     SceneObject* content = Element("Content", {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0}});
     auto* list = content->AddComponent<VerticalLayoutGroup>();
-    list->spacing = 24;
-    list->controlChildHeight = true;
-    content->AddComponent<ContentSizeFitter>()->verticalFit = FitMode::PreferredSize;
+    list->SetSpacing(24);
+    list->SetControlChildHeight(true);
+    content->AddComponent<ContentSizeFitter>()->SetVerticalFit(FitMode::PreferredSize);
 
     SceneObject* bubble = Element("Bubble", At(0, 0, 400, 10), content);
     auto* plate = bubble->AddComponent<VerticalLayoutGroup>();
-    plate->padding = {20, 20, 20, 20};
-    plate->controlChildWidth = true;
-    plate->controlChildHeight = true;
-    plate->childForceExpandWidth = true;
-    bubble->AddComponent<ContentSizeFitter>()->verticalFit = FitMode::PreferredSize;
+    plate->SetPadding({20, 20, 20, 20});
+    plate->SetControlChildWidth(true);
+    plate->SetControlChildHeight(true);
+    plate->SetChildForceExpandWidth(true);
+    bubble->AddComponent<ContentSizeFitter>()->SetVerticalFit(FitMode::PreferredSize);
     SceneObject* label = Element("Text", {}, bubble);
     auto* text = label->AddComponent<Text>();
     text->SetFontSize(10);
@@ -114,12 +115,12 @@ TEST_F(LayoutGroupTest, AGroupAskedAgainInOnePassReadsAChildsRectangleAfresh) {
     // panel (20 shorter), so placing the panel changes it before the panel's own fitter asks again.
     SceneObject* outer = Element("Outer", At(0, 0, 500, 1000));
     auto* list = outer->AddComponent<VerticalLayoutGroup>();
-    list->controlChildWidth = true;
-    list->controlChildHeight = true;
-    list->childForceExpandWidth = true;
+    list->SetControlChildWidth(true);
+    list->SetControlChildHeight(true);
+    list->SetChildForceExpandWidth(true);
     SceneObject* panel = Element("Panel", At(0, 0, 500, 100), outer);
     panel->AddComponent<VerticalLayoutGroup>();
-    panel->AddComponent<ContentSizeFitter>()->verticalFit = FitMode::PreferredSize;
+    panel->AddComponent<ContentSizeFitter>()->SetVerticalFit(FitMode::PreferredSize);
     SceneObject* strip = Element("Strip", {{0, 0}, {0, 1}, {0, 0}, {0, 0}, {300, -20}}, panel);
 
     LayoutRebuilder::Rebuild();
@@ -132,11 +133,11 @@ TEST_F(LayoutGroupTest, AGroupAskedAgainInOnePassReadsAChildsRectangleAfresh) {
 TEST_F(LayoutGroupTest, IgnoredAndOverriddenElements) {
     SceneObject* list = Element("List", At(0, 0, 500, 1000));
     auto* group = list->AddComponent<VerticalLayoutGroup>();
-    group->controlChildHeight = true;
+    group->SetControlChildHeight(true);
     SceneObject* fixed = Element("Fixed", At(0, 0, 100, 50), list);
-    fixed->AddComponent<LayoutElement>()->preferredHeight = 70;
+    fixed->AddComponent<LayoutElement>()->SetPreferredHeight(70);
     SceneObject* free = Element("Free", At(7, 9, 100, 50), list);
-    free->AddComponent<LayoutElement>()->ignoreLayout = true;
+    free->AddComponent<LayoutElement>()->SetIgnoreLayout(true);
     LayoutRebuilder::Rebuild();
     EXPECT_FLOAT_EQ(R(fixed).height, 70);
     EXPECT_EQ(R(free), (Rect{7, 9, 100, 50}));
@@ -145,14 +146,14 @@ TEST_F(LayoutGroupTest, IgnoredAndOverriddenElements) {
 TEST_F(LayoutGroupTest, AspectRatioFitterModes) {
     SceneObject* box = Element("Box", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 10}});
     auto* fitter = box->AddComponent<AspectRatioFitter>();
-    fitter->aspectRatio = 2;
-    fitter->aspectMode = AspectMode::WidthControlsHeight;
+    fitter->SetAspectRatio(2);
+    fitter->SetAspectMode(AspectMode::WidthControlsHeight);
     LayoutRebuilder::Rebuild();
     EXPECT_FLOAT_EQ(R(box).height, 200);
-    fitter->aspectMode = AspectMode::FitInParent;  // 1080 × 1920 parent: the width limits
+    fitter->SetAspectMode(AspectMode::FitInParent);  // 1080 × 1920 parent: the width limits
     LayoutRebuilder::Rebuild();
     EXPECT_EQ(R(box), (Rect{0, 960 - 270, 1080, 540}));
-    fitter->aspectMode = AspectMode::EnvelopeParent;  // covers: the height limits
+    fitter->SetAspectMode(AspectMode::EnvelopeParent);  // covers: the height limits
     LayoutRebuilder::Rebuild();
     EXPECT_FLOAT_EQ(R(box).height, 1920);
     EXPECT_FLOAT_EQ(R(box).width, 3840);

@@ -55,21 +55,21 @@ protected:
         Chat c;
         c.list = Element("List", {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0}}, parent ? parent : canvasObject);
         c.group = c.list->AddComponent<VerticalLayoutGroup>();
-        c.group->spacing = 10;
-        c.group->controlChildWidth = true;
-        c.group->controlChildHeight = true;
-        c.group->childForceExpandWidth = true;
-        c.list->AddComponent<ContentSizeFitter>()->verticalFit = FitMode::PreferredSize;
+        c.group->SetSpacing(10);
+        c.group->SetControlChildWidth(true);
+        c.group->SetControlChildHeight(true);
+        c.group->SetChildForceExpandWidth(true);
+        c.list->AddComponent<ContentSizeFitter>()->SetVerticalFit(FitMode::PreferredSize);
         for (int i = 0; i < 3; ++i) {
             SceneObject* row = Element("Row", {}, c.list);
-            row->AddComponent<LayoutElement>()->preferredHeight = 100;
+            row->AddComponent<LayoutElement>()->SetPreferredHeight(100);
             c.rows.push_back(row);
         }
         c.label = Element("Label", {}, c.list)->AddComponent<Text>();
         c.label->SetFontSize(10);
         c.label->SetText(Words(30));  // 1,490 units: two lines at 1,080, one at 2,160
         c.spare = Element("Spare", {}, c.list)->AddComponent<LayoutElement>();
-        c.spare->ignoreLayout = true;
+        c.spare->SetIgnoreLayout(true);
         return c;
     }
     static float Height(const Chat& c) { return c.list->GetComponent<RectTransform>()->Size().y; }
@@ -83,8 +83,10 @@ TEST_F(LayoutPassTest, EveryKindOfChangeLaysTheCanvasOutAgain) {
     const std::vector<Case> cases = {
         {"text", [](Chat& c) { c.label->SetText(Words(50)); }},
         {"text style", [](Chat& c) { c.label->SetFontSize(20); }},
-        {"size set directly",
-         [](Chat& c) { c.list->GetComponent<RectTransform>()->placement.sizeDelta.x = -600; }},
+        {"anchors",
+         [](Chat& c) {
+             c.list->GetComponent<RectTransform>()->SetAnchors({0.25f, 1}, {0.75f, 1});
+         }},
         {"size through a setter",
          [](Chat& c) {
              c.list->GetComponent<RectTransform>()->SetSizeDelta({-600, 0});
@@ -93,7 +95,7 @@ TEST_F(LayoutPassTest, EveryKindOfChangeLaysTheCanvasOutAgain) {
          [](Chat& c) {
              SceneObject* row = World::CreateObject("New", c.list);
              row->AddComponent<RectTransform>();
-             row->AddComponent<LayoutElement>()->preferredHeight = 40;
+             row->AddComponent<LayoutElement>()->SetPreferredHeight(40);
          }},
         {"child destroyed", [](Chat& c) { World::DestroyImmediate(c.rows[1]); }},
         {"child flagged for destruction", [](Chat& c) { World::Destroy(c.rows[1]); }},
@@ -101,11 +103,11 @@ TEST_F(LayoutPassTest, EveryKindOfChangeLaysTheCanvasOutAgain) {
         {"child deactivated", [](Chat& c) { c.rows[2]->SetActive(false); }},
         {"component disabled", [](Chat& c) { c.spare->SetEnabled(false); }},
         {"layout element setting",
-         [](Chat& c) { c.rows[0]->GetComponent<LayoutElement>()->preferredHeight = 150; }},
-        {"group setting", [](Chat& c) { c.group->spacing = 30; }},
+         [](Chat& c) { c.rows[0]->GetComponent<LayoutElement>()->SetPreferredHeight(150); }},
+        {"group setting", [](Chat& c) { c.group->SetSpacing(30); }},
         {"fitter setting",
          [](Chat& c) {
-             c.list->GetComponent<ContentSizeFitter>()->verticalFit = FitMode::Unconstrained;
+             c.list->GetComponent<ContentSizeFitter>()->SetVerticalFit(FitMode::Unconstrained);
              c.list->GetComponent<RectTransform>()->SetSizeDelta({0, 77});
          }},
         {"screen size",
@@ -237,11 +239,135 @@ TEST_F(LayoutPassTest, AScrollPositionLaysOutOnlyAChangedCanvas) {
 
     SceneObject* added = World::CreateObject("New", chat.list);
     added->AddComponent<RectTransform>();
-    added->AddComponent<LayoutElement>()->preferredHeight = 40;
+    added->AddComponent<LayoutElement>()->SetPreferredHeight(40);
     scroll->SetVerticalNormalizedPosition(0);
     EXPECT_GT(LayoutRebuilder::CanvasPassCount(), passes);
     EXPECT_FLOAT_EQ(scroll->MaxOffset(), 3 * 100 + 40 + 4 * 10 + 2 * 12 - 200);
     EXPECT_FLOAT_EQ(scroll->Offset(), scroll->MaxOffset());
+}
+
+}  // namespace
+}  // namespace Orvanta::Engine::Testing
+
+namespace Orvanta::Engine::Testing {
+namespace {
+
+// A history of chat bubbles: a list across the canvas, each bubble a plate with its own group and fitter
+// around a wrapped text stretched across the plate, as the chat screen builds them.
+class LayoutMarksTest : public LayoutPassTest {
+public:
+    struct History {
+        SceneObject* panel = nullptr;  // the list stretches across it
+        SceneObject* list = nullptr;
+        std::vector<SceneObject*> bubbles;
+        std::vector<Text*> texts;
+    };
+    SceneObject* Bubble(SceneObject* list, int words, int at = -1) {
+        SceneObject* plate = Element("Bubble", {{0, 1}, {0, 1}, {0, 1}, {0, 0}, {600, 0}}, list);
+        if (at >= 0) {
+            plate->SetSiblingIndex(at);
+        }
+        auto* group = plate->AddComponent<VerticalLayoutGroup>();
+        group->SetPadding({20, 20, 10, 10});
+        group->SetControlChildWidth(true);
+        group->SetControlChildHeight(true);
+        group->SetChildForceExpandWidth(true);
+        plate->AddComponent<ContentSizeFitter>()->SetVerticalFit(FitMode::PreferredSize);
+        Text* text = Element("Text", {}, plate)->AddComponent<Text>();
+        text->SetFontSize(10);
+        text->SetText(Words(words));
+        return plate;
+    }
+    History Build(int count) {
+        History h;
+        h.panel = Element("Panel", At(0, 0, 1080, 1920), canvasObject);
+        h.list = Element("List", {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0}}, h.panel);
+        h.list->GetComponent<RectTransform>()->SetPivot({0.5f, 1});
+        auto* group = h.list->AddComponent<VerticalLayoutGroup>();
+        group->SetSpacing(8);
+        group->SetChildAlignment({1, 0});  // along the right edge, where the list's width puts it
+        h.list->AddComponent<ContentSizeFitter>()->SetVerticalFit(FitMode::PreferredSize);
+        for (int i = 0; i < count; ++i) {
+            h.bubbles.push_back(Bubble(h.list, 5 + i * 7 % 60));
+            h.texts.push_back(h.bubbles.back()->Child(0)->GetComponent<Text>());
+        }
+        return h;
+    }
+    // Every rectangle under the list, in canvas space.
+    static std::vector<Rect> Rects(SceneObject* root) {
+        std::vector<Rect> out;
+        root->Walk(Inactive::Exclude, [&](SceneObject& o) {
+            if (auto* rt = o.GetComponent<RectTransform>()) {
+                out.push_back(rt->CanvasRect());
+            }
+            return true;
+        });
+        return out;
+    }
+};
+
+// The pass follows the marks of a change down to it, measures again only what the change touched, and
+// ends where a full pass over everything would.
+TEST_F(LayoutMarksTest, AChangeInsideTheHistoryEndsWhereAFullPassWould) {
+    struct Case {
+        const char* change;
+        std::function<void(LayoutMarksTest&, History&)> apply;
+    };
+    const std::vector<Case> cases = {
+        {"a text in the middle grows", [](LayoutMarksTest&, History& h) { h.texts[7]->SetText(Words(80)); }},
+        {"a text shrinks", [](LayoutMarksTest&, History& h) { h.texts[3]->SetText("word"); }},
+        {"a bubble inserted early", [](LayoutMarksTest& t, History& h) { t.Bubble(h.list, 40, 2); }},
+        {"a bubble appended", [](LayoutMarksTest& t, History& h) { t.Bubble(h.list, 25); }},
+        {"a bubble hidden", [](LayoutMarksTest&, History& h) { h.bubbles[5]->SetActive(false); }},
+        {"a bubble narrower: its stretched text wraps again",
+         [](LayoutMarksTest&, History& h) {
+             h.bubbles[4]->GetComponent<RectTransform>()->SetSizeDelta({300, 0});
+         }},
+        {"the padding of a bubble",
+         [](LayoutMarksTest&, History& h) {
+             h.bubbles[6]->GetComponent<VerticalLayoutGroup>()->SetPadding({20, 20, 60, 60});
+         }},
+        {"a text's own size", [](LayoutMarksTest&, History& h) { h.texts[9]->SetFontSize(20); }},
+        {"the panel around the list narrower: every bubble is placed again",
+         [](LayoutMarksTest&, History& h) {
+             h.panel->GetComponent<RectTransform>()->SetSizeDelta({500, 1920});
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.change);
+        History h = Build(12);
+        LayoutRebuilder::Rebuild();
+        LayoutRebuilder::Rebuild();
+        const std::vector<Rect> before = Rects(h.list);
+
+        k.apply(*this, h);
+        LayoutRebuilder::Rebuild();
+        LayoutRebuilder::Rebuild();
+        const std::vector<Rect> incremental = Rects(h.list);
+        LayoutRebuilder::Rebuild(*canvasObject);  // everything again, whatever changed
+        EXPECT_NE(incremental, before);
+        EXPECT_EQ(incremental, Rects(h.list));
+        World::DestroyImmediate(h.panel);
+    }
+}
+
+// A hidden bubble that changed while hidden, shown again, is laid out as it now is.
+TEST_F(LayoutMarksTest, WhatChangedWhileHiddenIsLaidOutWhenShown) {
+    History h = Build(6);
+    LayoutRebuilder::Rebuild();
+    LayoutRebuilder::Rebuild();
+    h.bubbles[2]->SetActive(false);
+    LayoutRebuilder::Rebuild();
+    h.texts[2]->SetText(Words(90));
+    h.bubbles[2]->GetComponent<RectTransform>()->SetSizeDelta({400, 0});
+    LayoutRebuilder::Rebuild();
+    h.bubbles[2]->SetActive(true);
+    LayoutRebuilder::Rebuild();
+    LayoutRebuilder::Rebuild();
+    const std::vector<Rect> shown = Rects(h.list);
+    LayoutRebuilder::Rebuild(*canvasObject);
+    EXPECT_EQ(shown, Rects(h.list));
+    EXPECT_GT(h.bubbles[2]->GetComponent<RectTransform>()->Size().y, 90.0f);
 }
 
 }  // namespace

@@ -93,9 +93,9 @@ TEST_F(RectTransformTest, RememberedRectsFollowEveryMoveAbove) {
     auto rect = [](SceneObject* o) { return o->GetComponent<RectTransform>(); };
     // The rectangle a fresh walk gives: the same walk with the memory of every element on the way dropped.
     auto fresh = [&](SceneObject* o) {
-        Rect r = ComputeRect(rect(panel)->ParentRect(), rect(panel)->placement);
-        r = ComputeRect(r, rect(column)->placement);
-        return o == cell ? ComputeRect(r, rect(cell)->placement) : r;
+        Rect r = ComputeRect(rect(panel)->ParentRect(), rect(panel)->Placement());
+        r = ComputeRect(r, rect(column)->Placement());
+        return o == cell ? ComputeRect(r, rect(cell)->Placement()) : r;
     };
     const struct {
         const char* what;
@@ -137,7 +137,7 @@ TEST_F(RectTransformTest, RememberedRectsFollowEveryMoveAbove) {
     }
     // A copy sits elsewhere: it does not answer with its source's rectangle.
     SceneObject* copy = World::Instantiate(*cell, panel);
-    EXPECT_EQ(rect(copy)->LocalRect(), ComputeRect(rect(panel)->LocalRect(), rect(cell)->placement));
+    EXPECT_EQ(rect(copy)->LocalRect(), ComputeRect(rect(panel)->LocalRect(), rect(cell)->Placement()));
 }
 
 TEST_F(RectTransformTest, NothingIsRememberedOutsideAScope) {
@@ -149,7 +149,7 @@ TEST_F(RectTransformTest, NothingIsRememberedOutsideAScope) {
         EXPECT_FLOAT_EQ(rt->Size().x, 400);
     }
     // Fields written directly (as layouts and screens do) are seen once the scope has ended.
-    panel->GetComponent<RectTransform>()->placement.sizeDelta = {250, 400};
+    panel->GetComponent<RectTransform>()->SetSizeDelta({250, 400});
     EXPECT_FLOAT_EQ(rt->Size().x, 250);
     {
         RectTransform::RememberedRects remembering;

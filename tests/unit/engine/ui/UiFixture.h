@@ -32,7 +32,7 @@ protected:
     // A UI element under `parent` (the canvas by default) placed by `placement`.
     SceneObject* Element(const char* name, RectPlacement placement = {}, SceneObject* parent = nullptr) {
         SceneObject* o = World::CreateObject(name, parent ? parent : canvasObject);
-        o->AddComponent<RectTransform>()->placement = placement;
+        o->AddComponent<RectTransform>()->SetPlacement(placement);
         return o;
     }
     static RectPlacement At(float x, float y, float w, float h) {

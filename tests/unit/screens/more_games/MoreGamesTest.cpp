@@ -108,12 +108,12 @@ TEST_F(MoreGamesTest, ItemsShowTheirTextsButtonAndPackagedOrFetchedCoverAndAFail
     EXPECT_EQ(pictures.fetches[1].first, "https://cdn.example/covers/gone.png");
     ASSERT_NE(items[0]->coverImage->sprite, nullptr);
     EXPECT_EQ(items[0]->coverImage->sprite->Width(), 800);
-    EXPECT_FLOAT_EQ(items[0]->coverImage->GetComponent<Engine::AspectRatioFitter>()->aspectRatio, 0.5f);
+    EXPECT_FLOAT_EQ(items[0]->coverImage->GetComponent<Engine::AspectRatioFitter>()->AspectRatio(), 0.5f);
 
     pictures.fetches[0].second(true);
     pictures.fetches[1].second(false);
     ASSERT_NE(items[1]->coverImage->sprite, nullptr);
-    EXPECT_FLOAT_EQ(items[1]->coverImage->GetComponent<Engine::AspectRatioFitter>()->aspectRatio, 2.0f);
+    EXPECT_FLOAT_EQ(items[1]->coverImage->GetComponent<Engine::AspectRatioFitter>()->AspectRatio(), 2.0f);
     EXPECT_EQ(items[2]->coverImage->sprite, nullptr);
 
     const std::vector<std::array<std::string, 4>> expected = {

@@ -207,7 +207,7 @@ TEST_F(OfferPopupTest, SectionsWithItemsFillTheContainersInOrder) {
             EXPECT_EQ(Items<RewardItemView>(*popup, i).size(), gift ? 0u : c.grids[i].second);
         }
         if (!c.grids.empty()) {
-            EXPECT_EQ(popup->containers[0]->columns, c.firstColumns);
+            EXPECT_EQ(popup->containers[0]->Columns(), c.firstColumns);
         }
         EXPECT_TRUE(UI::BackStackManager::Instance().IsCallbackPopupOpen());
         popup->OnSkipClickEvent();

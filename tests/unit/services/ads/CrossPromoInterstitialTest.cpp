@@ -142,7 +142,7 @@ TEST_F(CrossPromoInterstitialTest, PicksThePictureForTheDisplaysShape) {
         auto* fitter = overlay->adImage->GetComponent<Engine::AspectRatioFitter>();
         if (c.aspect > 0) {
             EXPECT_NE(overlay->adImage->sprite, nullptr);
-            EXPECT_FLOAT_EQ(fitter->aspectRatio, c.aspect);
+            EXPECT_FLOAT_EQ(fitter->AspectRatio(), c.aspect);
         } else {
             EXPECT_EQ(overlay->adImage->sprite, nullptr);
         }

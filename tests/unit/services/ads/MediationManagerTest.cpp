@@ -178,11 +178,11 @@ TEST_F(MediationManagerTest, TheBannerIsRequestedOnceThenShownAndHidden) {
     rect->Stretch();
     views->AddComponent<BannerInset>();
     World::RunFrames(1);
-    EXPECT_FLOAT_EQ(rect->placement.sizeDelta.y, -sdk.bannerHeight);
-    EXPECT_FLOAT_EQ(rect->placement.anchoredPosition.y, sdk.bannerHeight / 2);
+    EXPECT_FLOAT_EQ(rect->Placement().sizeDelta.y, -sdk.bannerHeight);
+    EXPECT_FLOAT_EQ(rect->Placement().anchoredPosition.y, sdk.bannerHeight / 2);
     Manager().HideBanner();
     World::RunFrames(1);
-    EXPECT_FLOAT_EQ(rect->placement.sizeDelta.y, 0);
+    EXPECT_FLOAT_EQ(rect->Placement().sizeDelta.y, 0);
     Manager().ShowBanner();
 
     profile.banner = false;

@@ -158,7 +158,7 @@ TEST_F(ChatBubblesTest, OptionRowsShowPriceBadgesAndAnyOtherStepEmptiesThem) {
     };
     const Expect expected[] = {{20, false, ""}, {175, true, "5"}};
     for (size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_FLOAT_EQ(rows[i]->GetComponent<Engine::HorizontalLayoutGroup>()->padding.right,
+        EXPECT_FLOAT_EQ(rows[i]->GetComponent<Engine::HorizontalLayoutGroup>()->GetPadding().right,
                         expected[i].padding);
         EXPECT_EQ(rows[i]->txtCostContainer->ActiveSelf(), expected[i].badge);
         EXPECT_EQ(rows[i]->txtCost->GetText(), expected[i].cost);

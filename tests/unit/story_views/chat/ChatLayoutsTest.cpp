@@ -172,7 +172,7 @@ TEST_F(ChatLayoutsTest, APictureMessageHugsItsPictureWithTheCaptionUnderItAndIts
     Engine::StartTask(message, message->Show(media));
     World::RunFrames(31);
     // A landscape picture: the plate is as tall as its padding, the picture and the caption, no more.
-    message->image->GetComponent<Engine::AspectRatioFitter>()->aspectRatio = 2;
+    message->image->GetComponent<Engine::AspectRatioFitter>()->SetAspectRatio(2);
     for (int i = 0; i < 3; ++i) {
         Engine::LayoutRebuilder::Rebuild();
     }
@@ -185,9 +185,10 @@ TEST_F(ChatLayoutsTest, APictureMessageHugsItsPictureWithTheCaptionUnderItAndIts
     const auto* group = copy->GetComponent<Engine::VerticalLayoutGroup>();
     EXPECT_NEAR(picture.y, picture.x / 2, 0.5f);
     EXPECT_GT(captionHeight, 0);
-    EXPECT_NEAR(plate.y,
-                group->padding.top + picture.y + group->spacing + captionHeight + group->padding.bottom,
-                0.5f);
+    EXPECT_NEAR(
+        plate.y,
+        group->GetPadding().top + picture.y + group->Spacing() + captionHeight + group->GetPadding().bottom,
+        0.5f);
     const Engine::Rect pictureRect = message->image->GetComponent<Engine::RectTransform>()->CanvasRect();
     const Engine::Rect captionRect = caption->GetComponent<Engine::RectTransform>()->CanvasRect();
     EXPECT_LE(captionRect.Top(), pictureRect.y + 0.5f) << "the caption is under the picture";
@@ -291,12 +292,12 @@ TEST_F(ChatLayoutsTest, LongOptionsWrapAndTheLastMessageStaysAboveTheOptionSheet
         << "message bottom " << newest.y << ", sheet top " << sheetRect.Top();
     // After the pick the sheet goes and the room below the history with it.
     auto* content = chatView->messagesContainer->GetComponent<Engine::VerticalLayoutGroup>();
-    const float raised = content->padding.bottom;
+    const float raised = content->GetPadding().bottom;
     bubble->Rows()[1]->GetComponent<Engine::Button>()->Press();
     World::RunFrames(45);
     chatView->OnPointerClick(Engine::PointerEvent{});
     World::RunFrames(45);
-    EXPECT_LT(content->padding.bottom, raised);
+    EXPECT_LT(content->GetPadding().bottom, raised);
 }
 
 // The element paths automation scripts tap in the chat screen: the prompt field, an option row, the unlock
