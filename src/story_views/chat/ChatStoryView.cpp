@@ -49,12 +49,12 @@ Engine::SceneObject* ChatStoryView::GetTemplate(BubbleType bubbleType) const {
     }
 }
 
-AbstractBubbleView* ChatStoryView::NewMessage(const Engine::SceneObject& templ) {
+AbstractBubbleView* ChatStoryView::NewMessage(const Engine::SceneObject& templ, int at) {
     Engine::SceneObject* container = messagesContainer.Get();
     if (container == nullptr) {
         return nullptr;
     }
-    Engine::SceneObject* copy = Helpers::Utils::Instantiate(templ, container, -1);
+    Engine::SceneObject* copy = Helpers::Utils::Instantiate(templ, container, at);
     AbstractBubbleView* message = copy->GetComponent<AbstractBubbleView>();
     if (message == nullptr) {
         Log::Error("Chat message template '{}' has no bubble", templ.Name());
@@ -80,8 +80,24 @@ void ChatStoryView::InitHistory() {
         CleanUp();
     }
     shownChapter_ = player->ChapterSerial();
+    size_t first = keptUpTo.value_or(0);
+    if (!keptUpTo) {
+        // A history opened anew makes its latest page of messages; the older ones wait until the player
+        // scrolls up to them.
+        size_t messages = 0;
+        size_t i = history.size();
+        while (i > first && messages < HISTORY_PAGE) {
+            messages += GetTemplate(history[--i].bubbleType) != nullptr ? 1 : 0;
+        }
+        for (size_t j = first; j < i; ++j) {
+            if (GetTemplate(history[j].bubbleType) != nullptr) {
+                unmade_.push_back(history[j]);
+            }
+        }
+        first = i;
+    }
     bool everyMessageMade = true;
-    for (size_t i = keptUpTo.value_or(0); i < history.size(); ++i) {
+    for (size_t i = first; i < history.size(); ++i) {
         const StoryViewState& state = history[i];
         if (const Engine::SceneObject* templ = GetTemplate(state.bubbleType)) {
             if (AbstractBubbleView* message = NewMessage(*templ)) {
@@ -95,8 +111,42 @@ void ChatStoryView::InitHistory() {
     // A state whose message could not be made is compared again in full next time.
     shownGeneration_ = everyMessageMade ? generation : 0;
     shownHistoryStates_ = history.size();
-    shownHistoryMessages_ = shown_.size();
+    shownHistoryMessages_ = ShownCount();
     ScrollToBottom();
+}
+
+void ChatStoryView::MakeOlderMessages() {
+    Engine::ScrollRect* scroll = messagesScroll.Get();
+    Engine::SceneObject* container = messagesContainer.Get();
+    if (unmade_.empty() || scroll == nullptr || container == nullptr) {
+        return;
+    }
+    const size_t count = std::min(HISTORY_PAGE, unmade_.size());
+    const size_t from = unmade_.size() - count;
+    Engine::LayoutRebuilder::RebuildChanged(*container);
+    const float offset = scroll->Offset();
+    const float range = scroll->MaxOffset();
+    std::vector<StoryViewState> made;
+    made.reserve(count);
+    for (size_t i = from; i < unmade_.size(); ++i) {
+        const StoryViewState& state = unmade_[i];
+        const Engine::SceneObject* templ = GetTemplate(state.bubbleType);
+        AbstractBubbleView* message =
+            templ != nullptr ? NewMessage(*templ, static_cast<int>(made.size())) : nullptr;
+        if (message == nullptr) {
+            // The states made so far stay in front of the messages; the rest is compared anew next time.
+            shownGeneration_ = 0;
+            break;
+        }
+        made.push_back(state);
+        Engine::StartTask(message, message->Show(state), "ChatHistoryMessage");
+    }
+    shown_.insert(shown_.begin(), made.begin(), made.end());
+    unmade_.erase(unmade_.begin() + static_cast<std::ptrdiff_t>(from), unmade_.end());
+    // The messages above grew the history: the view moves down with them, so what the player looks at
+    // stays in place.
+    Engine::LayoutRebuilder::RebuildChanged(*container);
+    scroll->SetOffset(offset + (scroll->MaxOffset() - range));
 }
 
 std::optional<size_t> ChatStoryView::KeptUpTo(const StoryPlayer& player,
@@ -110,8 +160,8 @@ std::optional<size_t> ChatStoryView::KeptUpTo(const StoryPlayer& player,
     // The same generation only added states: the messages matched last time still match the states they
     // were matched with, and only the messages added since and the new states are compared.
     if (generation != 0 && generation == shownGeneration_ && shownHistoryStates_ <= history.size() &&
-        shownHistoryMessages_ <= shown_.size()) {
-        for (size_t i = 0; i < shownHistoryMessages_; ++i) {
+        shownHistoryMessages_ <= ShownCount()) {
+        for (size_t i = 0; i < container->ChildCount(); ++i) {
             if (container->Child(i)->IsPendingDestroy()) {
                 return std::nullopt;
             }
@@ -124,18 +174,21 @@ std::optional<size_t> ChatStoryView::KeptUpTo(const StoryPlayer& player,
 std::optional<size_t> ChatStoryView::MatchMessages(const std::vector<StoryViewState>& history, size_t index,
                                                    size_t matched) const {
     const Engine::SceneObject* container = messagesContainer.Get();
-    // Steps shown only by the fixed sub-views have no message; the others must match the messages in order.
-    for (; index < history.size() && matched < shown_.size(); ++index) {
+    // Steps shown only by the fixed sub-views have no message; the others must match the messages in order
+    // (first those not made yet, then the container's).
+    const size_t unmade = unmade_.size();
+    for (; index < history.size() && matched < ShownCount(); ++index) {
         const StoryViewState& state = history[index];
         if (GetTemplate(state.bubbleType) == nullptr) {
             continue;
         }
-        if (!(state == shown_[matched]) || container->Child(matched)->IsPendingDestroy()) {
+        if (!(state == ShownAt(matched)) ||
+            (matched >= unmade && container->Child(matched - unmade)->IsPendingDestroy())) {
             return std::nullopt;
         }
         ++matched;
     }
-    if (matched != shown_.size()) {
+    if (matched != ShownCount()) {
         return std::nullopt;
     }
     return index;
@@ -245,6 +298,12 @@ void ChatStoryView::ShakeHistory(const StoryViewState& state) {
 
 void ChatStoryView::Update() {
     MakeRoomForBottomPanels();
+    // Older messages are made before the player reaches the top of those made: within a screen of it.
+    Engine::ScrollRect* scroll = messagesScroll.Get();
+    auto* area = scroll != nullptr ? scroll->GetComponent<Engine::RectTransform>() : nullptr;
+    if (!unmade_.empty() && !clearPending_ && area != nullptr && scroll->Offset() < area->Size().y) {
+        MakeOlderMessages();
+    }
 }
 
 void ChatStoryView::MakeRoomForBottomPanels() {
@@ -384,6 +443,7 @@ void ChatStoryView::AddAsBubble(const std::string& text) {
 
 void ChatStoryView::CleanUp() {
     shown_.clear();
+    unmade_.clear();
     shownGeneration_ = 0;
     clearPending_ = false;
     Engine::SceneObject* container = messagesContainer.Get();

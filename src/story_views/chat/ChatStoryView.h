@@ -84,15 +84,27 @@ public:
     void CleanUp();
     // The template for a bubble type (none for steps shown only by the fixed sub-views).
     Engine::SceneObject* GetTemplate(StoryViewState::BubbleType bubbleType) const;
-    // The messages of the history, oldest first.
+    // The messages of the history made so far, oldest first. A long history is made from its end: when a
+    // chapter opens, its latest HISTORY_PAGE messages are made, and older ones a page at a time as the
+    // player scrolls up to them.
     std::vector<AbstractBubbleView*> Messages() const;
+    static constexpr size_t HISTORY_PAGE = 60;
+    // Messages of the history not made yet (older than every message made).
+    size_t UnmadeMessageCount() const { return unmade_.size(); }
 
 protected:
     void Update() override;
 
 private:
-    // A new message from `templ` as the last child of the container, initialised.
-    AbstractBubbleView* NewMessage(const Engine::SceneObject& templ);
+    // A new message from `templ` as the container's child at `at` (-1: the last), initialised.
+    AbstractBubbleView* NewMessage(const Engine::SceneObject& templ, int at = -1);
+    // Makes the page of unmade messages just above the oldest one made, keeping the view where it is.
+    void MakeOlderMessages();
+    // The shown state at `index` of all the history's messages, made or not.
+    const StoryViewState& ShownAt(size_t index) const {
+        return index < unmade_.size() ? unmade_[index] : shown_[index - unmade_.size()];
+    }
+    size_t ShownCount() const { return unmade_.size() + shown_.size(); }
     Engine::Task<void> AppendMessage(StoryViewState state, uint64_t step);
     void ScrollToBottom();
     // A vibration or shake step that no effect bubble among the sub-views plays.
@@ -115,8 +127,10 @@ private:
     void MakeRoomForBottomPanels();
 
     uint64_t step_ = 0;
-    // What each message of the container showed, oldest first, and the chapter opening they belong to.
+    // What each message of the container showed, oldest first, and the chapter opening they belong to;
+    // before them, the states of the older messages not made yet.
     std::vector<StoryViewState> shown_;
+    std::vector<StoryViewState> unmade_;
     uint64_t shownChapter_ = 0;
     // The history the messages were last matched with: its generation (0: none), how many of its states
     // and how many messages that took (every message a state with a template asked for).

@@ -56,6 +56,59 @@ protected:
     }
 };
 
+// A chapter resumed after a long history makes its latest messages at once and the older ones a page at a
+// time as the player scrolls up to them: in order, all of them in the end, and without moving what the
+// player is looking at. A tap afterwards keeps them all.
+TEST_F(ChatLayoutsTest, ALongHistoryMakesItsLatestMessagesAndTheOlderOnesAsThePlayerScrollsUp) {
+    ChatStoryView* chatView = LoadChatView();
+    ASSERT_NE(chatView, nullptr);
+    view = chatView;
+    constexpr int LINES = 200;
+    std::string dialogs;
+    for (int i = 0; i <= LINES; ++i) {
+        dialogs += (i ? "," : "") + std::string(R"({"type": "narrative", "display": [{"text": "Line )") +
+                   std::to_string(i) + R"("}]})";
+    }
+    Start(R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [)" + dialogs + R"(]}]}]},
+      "infos": {"userData": {"game_id": 1, "chapters": [{"chapter_slug": "c", "sequence_num": 1,
+        "plan_num": 1, "dialog_num": )" +
+          std::to_string(LINES) + R"(}], "choices": [], "inputs": {}}},
+      "chapter": {"id": 2, "slug": "c", "mode": "chat"}, "assets": {"backgrounds": []}})");
+    World::RunFrames(45);
+    const size_t made = chatView->Messages().size();
+    EXPECT_LE(made, ChatStoryView::HISTORY_PAGE + 1);
+    EXPECT_EQ(made + chatView->UnmadeMessageCount(), static_cast<size_t>(LINES + 1));
+    EXPECT_EQ(History().back(), "Line " + std::to_string(LINES));
+
+    Engine::ScrollRect* scroll = chatView->messagesScroll.Get();
+    ASSERT_NE(scroll, nullptr);
+    AbstractBubbleView* oldest = chatView->Messages().front();
+    scroll->SetOffset(scroll->Offset() - 2000);  // still well below the top
+    World::RunFrames(2);
+    EXPECT_EQ(chatView->Messages().size(), made) << "nothing made while the top is far";
+    while (chatView->UnmadeMessageCount() > 0) {
+        const size_t before = chatView->Messages().size();
+        scroll->SetOffset(0);  // the player reaches the top of what is made
+        const float seen = oldest->GetComponent<Engine::RectTransform>()->CanvasRect().y;
+        World::RunFrames(2);
+        ASSERT_GT(chatView->Messages().size(), before);
+        EXPECT_NEAR(oldest->GetComponent<Engine::RectTransform>()->CanvasRect().y, seen, 1.0f)
+            << "the message at the top stays where the player saw it";
+        oldest = chatView->Messages().front();
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i <= LINES; ++i) {
+        expected.push_back("Line " + std::to_string(i));
+    }
+    EXPECT_EQ(History(), expected);
+
+    AbstractBubbleView* first = chatView->Messages().front();
+    chatView->OnPointerClick(Engine::PointerEvent{});
+    World::RunFrames(45);
+    EXPECT_EQ(chatView->Messages().front(), first) << "the messages stay";
+    EXPECT_EQ(chatView->Messages().size(), static_cast<size_t>(LINES + 1));
+}
+
 TEST_F(ChatLayoutsTest, TheChatLayoutBindsItsPartsAndShowsMessages) {
     ChatStoryView* chatView = LoadChatView();
     ASSERT_NE(chatView, nullptr);
