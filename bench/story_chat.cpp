@@ -1,7 +1,9 @@
-// Chat presentation figures on the fixed-step clock, with the real chat layout under a story player:
+// Chat presentation figures on the fixed-step clock, with the real chat layout under a story player (each
+// frame ends with the layout pass, as in the game's window):
 //   - resuming a chat chapter saved after 100, 1,000 and 5,000 lines: the parser's replay, the history
-//     messages and the saved step, up to the end of the first frame;
-//   - one tap inside a call plan reached after 100, 1,000 and 5,000 messages: the parser's step, the plan's
+//     messages (the latest page of them) and the saved step, up to the end of the first frame;
+//   - one tap inside a call plan reached after 100, 1,000 and 5,000 messages, all of them made (the player
+//     scrolled up through the whole history): the parser's step, the plan's
 //     set-up of the view (the history, which keeps the messages already on screen) and the new step, up to
 //     the end of the frame;
 //   - one frame of that screen in which nothing happens (the floor under the call-plan step);
@@ -16,6 +18,7 @@
 #include "engine/layout/LayoutLoader.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/ScrollRect.h"
 #include "json/Json.h"
 #include "story_views/StoryServices.h"
 #include "story_views/StoryViewComponents.h"
@@ -62,6 +65,8 @@ Screen MakeScreen() {
     Story::RegisterStoryViewComponents();
     Story::RegisterChatComponents();
     Engine::LayoutLoader::SetAssetsRoot(ORVANTA_BENCH_ASSETS_DIR);
+    // Each frame ends with the layout pass, as the game's window runs it before drawing.
+    World::AddPhaseHook(Engine::Phase::Render, [] { Engine::LayoutRebuilder::Rebuild(); });
     // As in the game, the story player is a root canvas.
     Engine::SceneObject* root = World::CreateObject("StoryPlayer");
     root->AddComponent<Engine::RectTransform>()->Stretch();
@@ -101,11 +106,24 @@ void BM_ResumeChat(benchmark::State& state) {
 }
 BENCHMARK(BM_ResumeChat)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// The chapter with `lines` lines before its call plan, opened at the first line of the call and settled.
+// Scrolls up until every message of the history is made (a chapter opens on its latest messages only):
+// the frames below measure a screen that holds them all.
+void MakeEveryMessage(const Screen& screen) {
+    Engine::ScrollRect* scroll = screen.view->messagesScroll.Get();
+    while (scroll != nullptr && screen.view->UnmadeMessageCount() > 0) {
+        scroll->SetOffset(0);
+        World::Tick();
+    }
+    World::RunFrames(60);
+}
+
+// The chapter with `lines` lines before its call plan, opened at the first line of the call and settled,
+// with every message made.
 Screen OpenAtCall(const Json::Ordered& document) {
     Screen screen = MakeScreen();
     Open(screen, document);
     World::RunFrames(60);
+    MakeEveryMessage(screen);
     return screen;
 }
 
@@ -130,6 +148,7 @@ void BM_CallPlanStep(benchmark::State& state) {
         // Back to the first line of the call for the next round.
         Open(screen, document);
         World::RunFrames(60);
+        MakeEveryMessage(screen);
         state.ResumeTiming();
     }
     state.counters["messages"] = static_cast<double>(messages);

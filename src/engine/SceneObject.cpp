@@ -57,9 +57,8 @@ void SceneObject::SetActive(bool active) {
 void SceneObject::MarkLayoutChanged(uint8_t mark) {
     layoutMarks_ |= mark;
     ++layoutVersion_;
-    // An ancestor already marked below has every ancestor of its own marked as well, and none of them has
-    // been measured since.
-    for (SceneObject* p = parent_; p && (p->layoutMarks_ & LAYOUT_BELOW) == 0; p = p->parent_) {
+    // Every ancestor: what was measured of any of them may have depended on this object.
+    for (SceneObject* p = parent_; p; p = p->parent_) {
         p->layoutMarks_ |= LAYOUT_BELOW;
         ++p->layoutVersion_;
     }

@@ -439,8 +439,9 @@ float LayoutRebuilder::PreferredWidth(const SceneObject& o) {
     }
     const uint64_t stretched = Memo().stretchedReads;
     const float width = MeasureWidth(o);
-    // Kept only when built from this element's own inputs and those below it, which mark it as they change.
-    if (kept && Memo().stretchedReads == stretched && o.LayoutMarks() == 0 && width >= 0) {
+    // Kept only when built from this element's own inputs and those below it, whose every change counts in
+    // its layout version.
+    if (kept && Memo().stretchedReads == stretched && width >= 0) {
         kept->width = width;
     }
     return width;
@@ -455,8 +456,7 @@ float LayoutRebuilder::PreferredHeight(const SceneObject& o, float width) {
     }
     const uint64_t stretched = Memo().stretchedReads;
     const float height = MeasureHeight(o, width);
-    if (kept && Memo().stretchedReads == stretched && o.LayoutMarks() == 0 && height >= 0 &&
-        !std::isnan(width)) {
+    if (kept && Memo().stretchedReads == stretched && height >= 0 && !std::isnan(width)) {
         kept->height = height;
         kept->heightAt = width;
     }

@@ -36,8 +36,19 @@ void RectTransform::SetPlacement(const RectPlacement& next) {
     }
     placement_ = next;
     Moved();
-    if (shape || LayoutRebuilder::PlacesPosition(GetSceneObject())) {
-        GetSceneObject().MarkLayoutChanged();
+    SceneObject& self = GetSceneObject();
+    if (shape) {
+        self.MarkLayoutChanged();
+        return;
+    }
+    // A position is an input only of what sets it: the element's own safe area or aspect fitter, or the
+    // group of its parent. Its own measure does not depend on it, so a list whose children move as a
+    // message is added above them keeps every child's measure.
+    if (self.GetComponent<SafeArea>() != nullptr || self.GetComponent<AspectRatioFitter>() != nullptr) {
+        self.MarkLayoutChanged();
+    } else if (SceneObject* parent = self.Parent();
+               parent != nullptr && parent->GetComponent<LayoutGroup>()) {
+        parent->MarkLayoutChanged();
     }
 }
 

@@ -70,9 +70,9 @@ public:
     Vec2 AnchoredPosition() const { return placement_.anchoredPosition; }
     Vec2 SizeDelta() const { return placement_.sizeDelta; }
     // Every change of the placement goes through here: a change of the size (anchors, pivot, size) marks
-    // the element for the layout pass, a change of the position only where the pass sets the position
-    // (a group's child, a safe area, an aspect fitter), so moving free content (a scrolled list) lays
-    // nothing out.
+    // the element for the layout pass, a change of the position only what sets the position (its parent's
+    // group, its own safe area or aspect fitter), so moving free content (a scrolled list) lays nothing
+    // out.
     void SetPlacement(const RectPlacement& placement);
     void SetAnchorMin(Vec2 v) { Set(&RectPlacement::anchorMin, v); }
     void SetAnchorMax(Vec2 v) { Set(&RectPlacement::anchorMax, v); }
