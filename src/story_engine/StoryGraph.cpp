@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "story_engine/StoryParser.h"
+
 namespace Orvanta::Story {
 namespace {
 
@@ -55,20 +57,6 @@ std::string ShortText(const std::string& text) {
         }
     }
     return text;
-}
-
-int64_t Price(const Ordered& element) {
-    int64_t price = 0;
-    if (const Ordered* actions = Json::Find(element, "onclick"); actions != nullptr && actions->is_array()) {
-        for (const Ordered& action : *actions) {
-            if (Json::ReadTextOr(action, "action") == "purchase") {
-                if (const Ordered* params = Json::Find(action, "params")) {
-                    price += Json::ReadInt64(*params, "value");
-                }
-            }
-        }
-    }
-    return price;
 }
 
 std::string ConditionText(const Ordered& element) {
@@ -232,7 +220,7 @@ private:
         if (IsOptions(dialog)) {
             for (const Ordered& element : *display) {
                 const auto jump = Jump(element);
-                const int64_t price = Price(element);
+                const int64_t price = StoryParser::ElementPrice(&element);
                 std::string label =
                     Json::ReadTextOr(element, "choice") + ": " + ShortText(Json::ReadTextOr(element, "text"));
                 if (price > 0) {

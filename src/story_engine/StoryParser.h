@@ -168,6 +168,9 @@ public:
     // Text form of a story variable: a text as is, a number in decimal, anything else as its JSON text.
     static std::string ValueText(const Json::Ordered& value);
 
+    // What a display element costs: the sum of the values of its "purchase" actions.
+    static int64_t ElementPrice(const Json::Ordered* element);
+
 private:
     struct PlanKey {
         std::optional<std::string> chapter;
@@ -206,7 +209,6 @@ private:
     const Json::Ordered* Sequences() const;
     int64_t CountDialogs() const;
     void Report(const std::string& message) const;
-    static int64_t ElementPrice(const Json::Ordered* element);
     static StepPosition PositionOf(const Json::Ordered& progress);
     int64_t HistoryStepLimit();
     // Whether the kept replay can go on to the live position from `start` (the live record set back to the

@@ -29,13 +29,4 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-if(TARGET orvanta AND NOT TEST e2e.launch_to_reading)
-  add_test(NAME e2e.launch_to_reading
-           COMMAND ${CMAKE_COMMAND} "-DGAME=$<TARGET_FILE:orvanta>" "-DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}"
-                   "-DDATA_DIR=${CMAKE_BINARY_DIR}/e2e-launch-data" "-DWORK_DIR=${CMAKE_BINARY_DIR}"
-                   -P ${CMAKE_CURRENT_LIST_FILE})
-  # The headless SDL drivers leave allocations in modules unloaded before the leak report, which no
-  # suppression can name; the game's own leaks are caught by the unit tests.
-  set_tests_properties(e2e.launch_to_reading PROPERTIES LABELS e2e ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0"
-                                                        TIMEOUT 600)
-endif()
+orvanta_e2e_script(launch_to_reading e2e-launch-data)

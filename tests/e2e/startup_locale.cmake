@@ -41,12 +41,4 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-if(TARGET orvanta AND NOT TEST e2e.startup_locale)
-  add_test(NAME e2e.startup_locale
-           COMMAND ${CMAKE_COMMAND} "-DGAME=$<TARGET_FILE:orvanta>" "-DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}"
-                   "-DDATA_DIR=${CMAKE_BINARY_DIR}/e2e-locale-data" "-DWORK_DIR=${CMAKE_BINARY_DIR}"
-                   -P ${CMAKE_CURRENT_LIST_FILE})
-  # As the other end-to-end runs: the headless SDL drivers' allocations are not the game's.
-  set_tests_properties(e2e.startup_locale PROPERTIES LABELS e2e ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0"
-                                                     TIMEOUT 600)
-endif()
+orvanta_e2e_script(startup_locale e2e-locale-data)

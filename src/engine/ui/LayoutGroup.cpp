@@ -1,11 +1,9 @@
 #include "engine/ui/LayoutGroup.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 
 #include "engine/World.h"
 #include "engine/ui/Canvas.h"
@@ -56,68 +54,26 @@ const LayoutSource* EnabledSource(const SceneObject& o) {
     return nullptr;
 }
 
-// Within one layout pass a group's preferred height is asked several times at the same width (by its
-// parent's fitter, by its parent's arrangement, by its own fitter). The answer is kept for the rest of the
-// pass when nothing it was built from is a rectangle's current size: those change as the pass places
-// elements, while components, texts and active flags do not.
-struct PassMemo {
-    struct Key {
-        const SceneObject* object;
-        float width;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& k) const noexcept {
-            return std::hash<const void*>{}(k.object) ^ (std::bit_cast<uint32_t>(k.width) * size_t{31});
-        }
-    };
-    int depth = 0;
-    uint64_t sizeReads = 0;       // answers taken from a rectangle's current size
-    uint64_t stretchedReads = 0;  // ... along an axis where it follows its parent's size
-    std::unordered_map<Key, float, KeyHash> heights;
-};
+// Answers built from a rectangle's size along an axis where it follows its parent's size, so far.
+uint64_t stretchedReads = 0;
 
 // Changes with the screen and the fonts: what was measured before holds no more.
 uint64_t measureGeneration = 1;
-
-PassMemo& Memo() {
-    static PassMemo memo;
-    return memo;
-}
 
 // The rectangle's current width (axis 0) or height (1), as an answer that the pass may still change. Along
 // an axis with anchors apart it follows the parent's size, which changes without a mark on this element:
 // an answer built from it is not kept from one pass to the next.
 float CurrentSize(const SceneObject& o, int axis) {
-    PassMemo& memo = Memo();
-    ++memo.sizeReads;
     auto* rt = o.GetComponent<RectTransform>();
     if (!rt) {
         return 0;
     }
     const RectPlacement& p = rt->Placement();
     if (axis == 0 ? p.anchorMin.x != p.anchorMax.x : p.anchorMin.y != p.anchorMax.y) {
-        ++memo.stretchedReads;
+        ++stretchedReads;
     }
     const Vec2 size = rt->Size();
     return axis == 0 ? size.x : size.y;
-}
-
-float GroupPreferredHeight(const SceneObject& o, const LayoutGroup& g, float width) {
-    PassMemo& memo = Memo();
-    if (memo.depth == 0 || std::isnan(width)) {
-        return g.PreferredHeight(width);
-    }
-    const PassMemo::Key key{&o, width + 0.0f};  // -0 and 0 are one width
-    if (auto it = memo.heights.find(key); it != memo.heights.end()) {
-        return it->second;
-    }
-    const uint64_t reads = memo.sizeReads;
-    const float height = g.PreferredHeight(width);
-    if (memo.sizeReads == reads) {
-        memo.heights.emplace(key, height);
-    }
-    return height;
 }
 
 float ChildWidth(const LayoutGroup& g, SceneObject& child, float space) {
@@ -437,11 +393,11 @@ float LayoutRebuilder::PreferredWidth(const SceneObject& o) {
     if (kept && kept->width >= 0) {
         return kept->width;
     }
-    const uint64_t stretched = Memo().stretchedReads;
+    const uint64_t stretched = stretchedReads;
     const float width = MeasureWidth(o);
     // Kept only when built from this element's own inputs and those below it, whose every change counts in
     // its layout version.
-    if (kept && Memo().stretchedReads == stretched && width >= 0) {
+    if (kept && stretchedReads == stretched && width >= 0) {
         kept->width = width;
     }
     return width;
@@ -454,9 +410,9 @@ float LayoutRebuilder::PreferredHeight(const SceneObject& o, float width) {
     if (kept && kept->height >= 0 && kept->heightAt == width) {
         return kept->height;
     }
-    const uint64_t stretched = Memo().stretchedReads;
+    const uint64_t stretched = stretchedReads;
     const float height = MeasureHeight(o, width);
-    if (kept && Memo().stretchedReads == stretched && height >= 0 && !std::isnan(width)) {
+    if (kept && stretchedReads == stretched && height >= 0 && !std::isnan(width)) {
         kept->height = height;
         kept->heightAt = width;
     }
@@ -485,7 +441,7 @@ float LayoutRebuilder::MeasureHeight(const SceneObject& o, float width) {
         minHeight = std::max(0.0f, le->MinHeight());
     }
     if (auto* g = Active<LayoutGroup>(o)) {
-        return std::max(minHeight, GroupPreferredHeight(o, *g, width));
+        return std::max(minHeight, g->PreferredHeight(width));
     }
     if (const LayoutSource* source = EnabledSource(o)) {
         return std::max(minHeight, source->PreferredHeight(width));
@@ -516,12 +472,6 @@ float LayoutRebuilder::ResolvedHeight(const SceneObject& o, float width) {
 bool LayoutRebuilder::Measures(const SceneObject& o) {
     const SceneObject* parent = o.Parent();
     return o.GetComponent<ContentSizeFitter>() || (parent && parent->GetComponent<LayoutGroup>());
-}
-
-bool LayoutRebuilder::PlacesPosition(const SceneObject& o) {
-    const SceneObject* parent = o.Parent();
-    return (parent && parent->GetComponent<LayoutGroup>()) || o.GetComponent<SafeArea>() ||
-           o.GetComponent<AspectRatioFitter>();
 }
 
 namespace {
@@ -583,22 +533,9 @@ uint64_t StampScreen() {
 uint64_t canvasPasses = 0;
 uint64_t lastScreen = 0;
 
-// One layout pass: what it learnt is forgotten when the outermost pass ends.
-class Pass {
-public:
-    Pass() { ++Memo().depth; }
-    ~Pass() {
-        if (--Memo().depth == 0) {
-            Memo().heights.clear();
-        }
-    }
-    Pass(const Pass&) = delete;
-    Pass& operator=(const Pass&) = delete;
-
-private:
-    // The pass moves elements only through the setters: a size asked twice between moves is walked once.
-    RectTransform::RememberedRects rects_;
-};
+// One layout pass: it moves elements only through the setters, so a rectangle asked twice between moves
+// is computed once.
+using Pass = RectTransform::RememberedRects;
 
 }  // namespace
 

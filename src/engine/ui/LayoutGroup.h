@@ -201,8 +201,6 @@ public:
     static float ResolvedHeight(const SceneObject& object, float width);
     // Whether a pass may ask this element's preferred size (its own fitter, or a group on its parent).
     static bool Measures(const SceneObject& object);
-    // Whether a pass sets this element's position (a group's child, a safe area, an aspect fitter).
-    static bool PlacesPosition(const SceneObject& object);
 
 private:
     static void LayOutChanged(SceneObject& object, uint64_t screen, bool all);
