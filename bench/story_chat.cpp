@@ -79,9 +79,9 @@ Screen MakeScreen() {
 }
 
 // Out of line, like TapAndFrame, so a profiler can count it alone.
-[[gnu::noinline]] void Open(const Screen& screen, const Json::Ordered& document) {
+[[gnu::noinline]] void Open(const Screen& screen, Json::Ordered document) {
     screen.player->Init(
-        document, [] {}, nullptr);
+        std::move(document), [] {}, nullptr);
     screen.player->GetSceneObject().SetActive(true);
     screen.player->SetupScene();
     World::Tick();
@@ -96,7 +96,7 @@ void BM_ResumeChat(benchmark::State& state) {
         Screen screen = MakeScreen();
         Json::Ordered copy = document;
         state.ResumeTiming();
-        Open(screen, copy);
+        Open(screen, std::move(copy));
         state.PauseTiming();
         messages = screen.view->Messages().size();
         World::Reset();

@@ -2,11 +2,15 @@
 // 20,000 dialogs with 200 variables and 1,000 choice records, saved at its last step;
 //   - the replay from scratch (a new parser for every round), reported per replayed step: the cost per step
 //     stays the same whatever the length of the chapter;
+//   - the same per-step figures with the short and the long chapter replayed in turn within each round, the
+//     same number of steps of each, so that the ratio of the two is measured under the same conditions (a
+//     shared machine can run at half speed for seconds at a time);
 //   - the replay again on the same parser after one more step was played (what the chat view asks at every
 //     step of a call or black plan): it costs the new step, not the whole history.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -76,6 +80,54 @@ void BM_HistoryReplayPerStep(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HistoryReplayPerStep)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Seconds the replay of `document` takes on a new parser; `steps` gets the number of steps replayed.
+double TimedReplay(const Ordered& document, size_t& steps) {
+    std::optional<StoryParser> parser;
+    parser.emplace(document);
+    const auto start = std::chrono::steady_clock::now();
+    steps = parser->ReplayHistory().size();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    benchmark::ClobberMemory();
+    return took.count();
+}
+
+void BM_HistoryReplayShortAndLongInTurn(benchmark::State& state) {
+    QuietLog();
+    const int shortDialogs = 1000;
+    const int longDialogs = static_cast<int>(state.range(0));
+    const Ordered shortChapter = SavedChapter(shortDialogs, shortDialogs - 1);
+    const Ordered longChapter = SavedChapter(longDialogs, longDialogs - 1);
+    double shortSeconds = 0;
+    double longSeconds = 0;
+    size_t shortSteps = 0;
+    size_t longSteps = 0;
+    for (auto _ : state) {
+        size_t steps = 0;
+        double round = 0;
+        for (int i = 0; i < longDialogs / shortDialogs; ++i) {
+            const double seconds = TimedReplay(shortChapter, steps);
+            shortSeconds += seconds;
+            round += seconds;
+            shortSteps += steps;
+        }
+        const double seconds = TimedReplay(longChapter, steps);
+        longSeconds += seconds;
+        round += seconds;
+        longSteps += steps;
+        state.SetIterationTime(round);
+    }
+    const double shortPerStep = shortSeconds / static_cast<double>(shortSteps);
+    const double longPerStep = longSeconds / static_cast<double>(longSteps);
+    state.counters["short_per_step_us"] = shortPerStep * 1e6;
+    state.counters["long_per_step_us"] = longPerStep * 1e6;
+    state.counters["long_to_short"] = longPerStep / shortPerStep;
+}
+BENCHMARK(BM_HistoryReplayShortAndLongInTurn)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2);
 
 // One tap, then the history again: the replay of the chapter so far is already there. The chapter has no
 // "store" actions: a step that changes a variable makes the next replay start again (its states may read

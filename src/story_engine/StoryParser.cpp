@@ -64,11 +64,21 @@ bool IsPositionValue(const Ordered& v) {
 
 }  // namespace
 
+namespace {
+constexpr size_t kHashSeed = 0x9e3779b97f4a7c15ULL;
+
+size_t CombineHash(size_t h, int64_t value) {
+    return h ^ (std::hash<int64_t>{}(value) + kHashSeed + (h << 6) + (h >> 2));
+}
+}  // namespace
+
 size_t StoryParser::PlanKeyHash::operator()(const PlanKey& key) const {
-    size_t h = key.chapter ? std::hash<std::string>{}(*key.chapter) : 0x9e3779b97f4a7c15ULL;
-    h ^= std::hash<int64_t>{}(key.sequence) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    h ^= std::hash<int64_t>{}(key.plan) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    return h;
+    const size_t h = key.chapter ? std::hash<std::string>{}(*key.chapter) : kHashSeed;
+    return CombineHash(CombineHash(h, key.sequence), key.plan);
+}
+
+size_t StoryParser::StepPositionHash::operator()(const StepPosition& at) const {
+    return CombineHash(CombineHash(std::hash<int64_t>{}(at.sequence), at.plan), at.dialog);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -257,17 +267,24 @@ Ordered* StoryParser::CurrentDialogMutable() {
     return const_cast<Ordered*>(GetCurrentDialog());
 }
 
-int64_t StoryParser::CountDialogs() const {
+int64_t StoryParser::CountDialogs(std::optional<StepPosition> before) const {
     int64_t count = 0;
-    if (const Ordered* sequences = Sequences()) {
-        for (const Ordered& sequence : *sequences) {
-            if (const Ordered* plans = ArrayMember(&sequence, "plans")) {
-                for (const Ordered& plan : *plans) {
-                    if (const Ordered* dialogs = ArrayMember(&plan, "dialogs")) {
-                        count += static_cast<int64_t>(dialogs->size());
-                    }
-                }
+    const Ordered* sequences = Sequences();
+    for (size_t s = 0; sequences != nullptr && s < sequences->size(); ++s) {
+        const auto sequenceNumber = static_cast<int64_t>(s) + 1;
+        const Ordered* plans = ArrayMember(&(*sequences)[s], "plans");
+        if (before && sequenceNumber > before->sequence) {
+            break;
+        }
+        for (size_t p = 0; plans != nullptr && p < plans->size(); ++p) {
+            const auto planNumber = static_cast<int64_t>(p) + 1;
+            const Ordered* dialogs = ArrayMember(&(*plans)[p], "dialogs");
+            const auto size = dialogs != nullptr ? static_cast<int64_t>(dialogs->size()) : 0;
+            if (before && sequenceNumber == before->sequence && planNumber >= before->plan) {
+                count += planNumber == before->plan ? std::clamp<int64_t>(before->dialog, 0, size) : 0;
+                break;
             }
+            count += size;
         }
     }
     return count;
@@ -647,6 +664,9 @@ const std::vector<StoryViewState>& StoryParser::ReplayHistory() {
     const bool continuing = CanContinueReplay(start);
     if (!continuing) {
         StartReplay(std::move(start));
+        // Room for the steps up to the saved one in the script's order (jumps make it more or fewer): the
+        // list is not moved again and again as it grows.
+        replay.states.reserve(static_cast<size_t>(std::min(CountDialogs(target), HistoryStepLimit())));
     }
     replay.choiceCount = choices->size();
     // The replay runs the script's actions again on its own copy of the variables; what it writes is not
@@ -665,7 +685,6 @@ const std::vector<StoryViewState>& StoryParser::ReplayHistory() {
         *currentProgress = replay.startProgress;
         isCurrentStateIsGoto = false;
     }
-    replayEditedDialog = nullptr;
     Parse();
 
     const int64_t limit = HistoryStepLimit();
@@ -686,7 +705,6 @@ const std::vector<StoryViewState>& StoryParser::ReplayHistory() {
         replay.missedPicks.insert(replay.missedPicksOfReading.begin(), replay.missedPicksOfReading.end());
         // The tap reads the step's dialog, never the state made from it: the state can move to the list.
         history.push_back(std::move(currentState));
-        replayEditedDialog = nullptr;
         ProcessTap(nullptr);
         if (before == Position(currentProgress) && PositionOf(*currentProgress) != target) {
             failure = "a step does not move on (an \"end\" action or a jump to itself)";
@@ -698,13 +716,13 @@ const std::vector<StoryViewState>& StoryParser::ReplayHistory() {
     replay.valid = failure.empty();
     replay.stop = PositionOf(*currentProgress);
 
-    // The saved step itself has not been answered yet: when the replay's reading narrowed it to a past
-    // pick (choice records do not name the dialog), give it back its options before it is read for play.
-    if (failure.empty() && replayEditedDialog != nullptr && replayEditedDialog == GetCurrentDialog()) {
-        (*replayEditedDialog)["display"] = std::move(replayEditedDisplay);
+    // The replay reads a past pick by narrowing its dialog to the element picked; every dialog goes back to
+    // what it held before, so that the saved step shows its options and a step read again later in play
+    // (a jump back) is read as written. The last change is undone first.
+    for (auto edit = replayEdits.rbegin(); edit != replayEdits.rend(); ++edit) {
+        (*edit->dialog)["display"] = std::move(edit->display);
     }
-    replayEditedDialog = nullptr;
-    replayEditedDisplay = Ordered();
+    replayEdits.clear();
 
     if (!failure.empty()) {
         Log(fmt::format(

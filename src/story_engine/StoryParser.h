@@ -132,6 +132,8 @@ public:
     void ParseBackground();
     void ParseTopBar();
     void ApplyFiltersOnDialog(Json::Ordered& dialog);
+    // Before the current dialog's display is changed otherwise: keeps it when it is the one as written.
+    void KeepWrittenDisplay(const Json::Ordered& display);
     bool IsChoiceValidateCondition(const Json::Ordered& parameters) const;
     bool IsCompareValidate(const Json::Ordered& parameters) const;
     Json::Ordered* FilterDialogWithSelectedChoice(Json::Ordered& dialog);
@@ -191,6 +193,9 @@ private:
             return std::tie(sequence, plan, dialog) < std::tie(other.sequence, other.plan, other.dialog);
         }
     };
+    struct StepPositionHash {
+        size_t operator()(const StepPosition& at) const;
+    };
     struct TextHash {
         using is_transparent = void;
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
@@ -207,7 +212,8 @@ private:
     // The option numbered `choice` of the current dialog; logs and gives null when there is none.
     const Json::Ordered* FindOption(int64_t choice) const;
     const Json::Ordered* Sequences() const;
-    int64_t CountDialogs() const;
+    // The dialogs of the script, or those before `before` in the script's order.
+    int64_t CountDialogs(std::optional<StepPosition> before = std::nullopt) const;
     void Report(const std::string& message) const;
     static StepPosition PositionOf(const Json::Ordered& progress);
     int64_t HistoryStepLimit();
@@ -236,8 +242,9 @@ private:
     int32_t gameId = 0;
 
     // The display of each dialog with conditions as written, from its first reading: the conditions of a
-    // dialog read again (a loop back to it) are decided afresh on what was written.
-    std::map<StepPosition, Json::Ordered> writtenDisplays;
+    // dialog read again (a loop back to it) are decided afresh on what was written. Null while the dialog
+    // itself still holds it (nothing was left out and no pick narrowed it), so most dialogs need no copy.
+    std::unordered_map<StepPosition, Json::Ordered, StepPositionHash> writtenDisplays;
 
     StoryViewState currentState;
     bool isCurrentSequenceChanged = false;
@@ -255,9 +262,13 @@ private:
     // Phone plans -> their first "actor" dialog (or null). Plans and dialogs never move inside the document.
     std::unordered_map<const Json::Ordered*, const Json::Ordered*> phonePartyOfPlan;
 
-    // The last dialog whose "display" a replay narrowed to the picked element, with what it held before.
-    Json::Ordered* replayEditedDialog = nullptr;
-    Json::Ordered replayEditedDisplay;
+    // The dialogs whose "display" the running replay narrowed to the picked element, with what each held
+    // before, in the order of the changes.
+    struct DisplayEdit {
+        Json::Ordered* dialog = nullptr;
+        Json::Ordered display;
+    };
+    std::vector<DisplayEdit> replayEdits;
 
     // The history replay kept between calls of ReplayHistory.
     struct Replay {

@@ -167,9 +167,12 @@ void StoryParser::ApplyFiltersOnDialog(Ordered& dialog) {
     }
     const StepPosition at{GetCurrentSequenceNumber(), GetCurrentPlanNumber(), GetCurrentDialogNumber()};
     Ordered* display = Find(dialog, "display");
-    if (auto written = writtenDisplays.find(at); written != writtenDisplays.end()) {
+    auto written = writtenDisplays.find(at);
+    if (written != writtenDisplays.end() && !written->second.is_null()) {
+        // Read again after its conditions (or a pick) changed it: back to the display as written.
         display = &dialog["display"];
-        *display = written->second;
+        *display = std::move(written->second);
+        written->second = Ordered();
     }
     if (display == nullptr || display->is_null()) {
         return;
@@ -179,30 +182,44 @@ void StoryParser::ApplyFiltersOnDialog(Ordered& dialog) {
             LogType::Error);
         return;
     }
-    const bool conditional = std::any_of(display->begin(), display->end(), [](const Ordered& element) {
-        return Text(ObjectMember(&element, "condition"), "type").has_value();
-    });
-    if (conditional) {
-        writtenDisplays.try_emplace(at, *display);
-    }
-    Ordered kept = Ordered::array();
-    for (Ordered& element : *display) {
+    std::vector<bool> keep;
+    keep.reserve(display->size());
+    bool conditional = false;
+    for (const Ordered& element : *display) {
         const Ordered* condition = ObjectMember(&element, "condition");
         std::optional<std::string> type = Text(condition, "type");
-        bool keep = true;
-        if (type) {
-            const Ordered& params = MemberOrNull(condition, "params");
-            if (*type == "choice") {
-                keep = IsChoiceValidateCondition(params);
-            } else if (*type == "compare") {
-                keep = IsCompareValidate(params);
-            }
+        conditional = conditional || type.has_value();
+        const Ordered& params = MemberOrNull(condition, "params");
+        keep.push_back(!type || (*type == "choice"    ? IsChoiceValidateCondition(params)
+                                 : *type == "compare" ? IsCompareValidate(params)
+                                                      : true));
+    }
+    if (conditional && written == writtenDisplays.end()) {
+        written = writtenDisplays.try_emplace(at).first;
+    }
+    if (std::find(keep.begin(), keep.end(), false) == keep.end()) {
+        // Nothing left out: the display stays as written, in place.
+        if (display->empty()) {
+            *display = Ordered();
         }
-        if (keep) {
-            kept.push_back(std::move(element));
+        return;
+    }
+    Ordered kept = Ordered::array();
+    for (size_t i = 0; i < keep.size(); ++i) {
+        if (keep[i]) {
+            kept.push_back((*display)[i]);
         }
     }
+    written->second = std::move(*display);
     *display = kept.empty() ? Ordered() : std::move(kept);
+}
+
+void StoryParser::KeepWrittenDisplay(const Ordered& display) {
+    const StepPosition at{GetCurrentSequenceNumber(), GetCurrentPlanNumber(), GetCurrentDialogNumber()};
+    if (auto written = writtenDisplays.find(at);
+        written != writtenDisplays.end() && written->second.is_null()) {
+        written->second = display;
+    }
 }
 
 bool StoryParser::IsChoiceValidateCondition(const Ordered& parameters) const {
@@ -256,8 +273,8 @@ Ordered* StoryParser::FilterDialogWithSelectedChoice(Ordered& dialog) {
         for (Ordered& element : *display) {
             if (Int(&element, "choice") == picked) {
                 Ordered only = Ordered::array({element});
-                replayEditedDialog = &dialog;
-                replayEditedDisplay = std::move(*display);
+                KeepWrittenDisplay(*display);
+                replayEdits.push_back({&dialog, std::move(*display)});
                 *display = std::move(only);
                 return &dialog;
             }

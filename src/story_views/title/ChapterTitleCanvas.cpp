@@ -147,7 +147,7 @@ void ChapterTitleCanvas::OnChapterAnswer(const std::string& body, int statusCode
         return;
     }
     std::optional<Json::Ordered> answer = Json::ParseOrdered(body);
-    const Json::Ordered* payload =
+    Json::Ordered* payload =
         answer && answer->is_object() && answer->contains("payload") ? &(*answer)["payload"] : nullptr;
     if (payload == nullptr || !payload->is_object()) {
         Log::Error("Chapter request: the answer holds no story document");
@@ -161,7 +161,7 @@ void ChapterTitleCanvas::OnChapterAnswer(const std::string& body, int statusCode
     }
     Engine::Handle<ChapterTitleCanvas> self(this);
     story->Init(
-        *payload,
+        std::move(*payload),
         [self, serial] {
             if (ChapterTitleCanvas* title = self.Get()) {
                 title->OnReady(serial);

@@ -160,6 +160,69 @@ TEST_P(StoryHistoryReplay, GoesOnAsAReplayFromTheStartWouldThroughCallsGotosPick
 
 INSTANTIATE_TEST_SUITE_P(AskedEveryStepOrEveryThirdStep, StoryHistoryReplay, ::testing::Values(1, 3));
 
+// A pick the replay read is not left behind in the script: a jump back in play to that choice offers its
+// options again, whether or not one of them has a condition.
+TEST(StoryHistoryReplayEdits, AJumpBackAfterTheHistoryWasReadOffersThePastChoiceAgain) {
+    Log::SetConsoleOutput(false);
+    for (const std::string condition :
+         {"",
+          R"(, "condition": {"type": "compare", "params": {"key": "x", "value": 0, "comparator": ">="}})"}) {
+        StoryParser parser(Ordered::parse(R"({"scenario": {"sequences": [{"title": "A", "plans": [
+          {"dialogs": [
+            {"type": "narrative", "display": [{"text": "Start"}]},
+            {"type": "me", "display": [
+              {"text": "Again", "choice": 1, "onclick": [{"action": "goto", "params": {"chapter": "ch", "sequence": 1, "plan": 2}}]},
+              {"text": "Bye", "choice": 2)" +
+                                          condition + R"(}]},
+            {"type": "narrative", "display": [{"text": "End"}]}]},
+          {"dialogs": [{"type": "narrative", "display": [{"text": "Middle", "onclick": [
+            {"action": "goto", "params": {"chapter": "ch", "sequence": 1, "plan": 1}}]}]}]}]}]},
+          "infos": {"userData": {"game_id": 1, "chapters": [{"chapter_slug": "ch", "sequence_num": 1,
+            "plan_num": 1, "dialog_num": 0}], "choices": [], "inputs": {"username": "Ann"}}},
+          "chapter": {"id": 1, "slug": "ch", "mode": "chat"}, "assets": {}})"));
+        parser.ProcessTap(nullptr);
+        parser.ProcessChoice(1, nullptr);
+        ASSERT_EQ(parser.GetCurrentState().bubbleText, "Middle") << condition;
+        const std::vector<StoryViewState>& history = parser.ReplayHistory();
+        ASSERT_EQ(history.size(), 2u) << condition;
+        EXPECT_EQ(history[1].bubbleText, "Again") << condition;  // the pick, read as a line
+        parser.ProcessTap(nullptr);                              // back to the start
+        parser.ProcessTap(nullptr);
+        const StoryViewState& state = parser.GetCurrentState();
+        EXPECT_EQ(state.bubbleType, BubbleType::ChoicesNormal) << condition;
+        ASSERT_TRUE(state.choices.has_value()) << condition;
+        EXPECT_EQ(state.choices->size(), 2u) << condition;
+    }
+    Log::SetConsoleOutput(true);
+}
+
+// Read again within the replay, a past choice is filtered from its options as written, not from the pick
+// the first reading narrowed it to: the first pick's condition fails the second time, the other option shows.
+TEST(StoryHistoryReplayEdits, AChoiceReadAgainWithinTheReplayIsFilteredFromItsWrittenOptions) {
+    Log::SetConsoleOutput(false);
+    StoryParser parser(Ordered::parse(R"({"scenario": {"sequences": [{"title": "A", "plans": [{"dialogs": [
+        {"type": "narrative", "display": [{"text": "A door"}]},
+        {"type": "me", "display": [
+          {"text": "Knock", "choice": 1, "condition": {"type": "compare", "params": {"key": "knocked", "value": 0, "comparator": "="}},
+           "onclick": [{"action": "store", "params": {"action": "set", "key": "knocked", "value": 1}},
+                       {"action": "goto", "params": {"chapter": "ch", "sequence": 1, "plan": 1}}]},
+          {"text": "Leave", "choice": 2}]},
+        {"type": "narrative", "display": [{"text": "End"}]}]}]}]},
+      "infos": {"userData": {"game_id": 1, "chapters": [{"chapter_slug": "ch", "sequence_num": 1, "plan_num": 1,
+        "dialog_num": 2}], "choices": [{"chapter": "ch", "sequence": 1, "plan": 1, "choice": 1},
+        {"chapter": "ch", "sequence": 1, "plan": 1, "choice": 2}], "inputs": {"username": "Ann"}}},
+      "chapter": {"id": 1, "slug": "ch", "mode": "chat"}, "assets": {}})"));
+    const std::vector<StoryViewState>& history = parser.ReplayHistory();
+    std::vector<std::string> texts;
+    texts.reserve(history.size());
+    for (const StoryViewState& state : history) {
+        texts.push_back(state.bubbleText.value_or(""));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"A door", "Knock", "A door", "Leave"}));
+    EXPECT_EQ(parser.GetCurrentState().bubbleText, "End");
+    Log::SetConsoleOutput(true);
+}
+
 TEST(StoryHistoryGeneration, StaysWhileThePlayerMovesOnAndChangesOnAnythingThatRewritesThePast) {
     Log::SetConsoleOutput(false);
     StoryParser parser(Ordered::parse(kBranchyChapter));

@@ -397,7 +397,9 @@ TEST(StoryParserHistory, ReplaysPickedOptionsAsLinesAndLeavesProgressAsSaved) {
     EXPECT_EQ(history[0].bubbleType, BubbleType::Narrative);
     EXPECT_EQ(history[1].bubbleType, BubbleType::Me);
     EXPECT_EQ(history[1].bubbleText, "B Ann");
-    EXPECT_EQ(Dialog(parser, 1, 1, 1)["display"].dump(), R"([{"text":"B [username]","choice":2}])");
+    // The replay read the pick from a narrowed copy of the dialog's options; the dialog has all of them
+    // again.
+    EXPECT_EQ(Dialog(parser, 1, 1, 1)["display"].size(), 3u);
     // The saved step is read in normal mode with all its options, although option numbers repeat in the plan.
     EXPECT_EQ(parser.GetCurrentState().bubbleType, BubbleType::ChoicesNormal);
     EXPECT_EQ(parser.GetCurrentState().choices->size(), 2u);
@@ -643,7 +645,7 @@ TEST(StoryParserScene, ConditionsOnChoicesAndComparisons) {
 }
 
 // A dialog read again (a loop back to it) is filtered afresh from its written elements: an element whose
-// condition holds by now shows, although the first reading left it out.
+// condition holds by now shows, although an earlier reading left it out, and the other way round.
 TEST(StoryParserScene, ADialogReadAgainIsFilteredFromWhatWasWritten) {
     StoryParser parser(MakeDocument(R"([{"title": "Bg", "plans": [{"dialogs": [
       {"type": "narrative", "display": [
@@ -655,6 +657,21 @@ TEST(StoryParserScene, ADialogReadAgainIsFilteredFromWhatWasWritten) {
     EXPECT_TRUE(Tap(parser));
     EXPECT_EQ(Position(parser), "1/1/0");
     EXPECT_EQ(parser.GetCurrentState().bubbleText, "The door is open.");
+
+    // Kept at the first reading, left out at the second, back at the third.
+    StoryParser lamp(MakeDocument(R"([{"title": "Bg", "plans": [{"dialogs": [
+      {"type": "narrative", "display": [
+         {"text": "The lamp is off.", "condition": {"type": "compare", "params": {"key": "lamp", "value": 0, "comparator": "="}},
+          "onclick": [{"action": "store", "params": {"action": "set", "key": "lamp", "value": 1}},
+                      {"action": "goto", "params": {"chapter": "ch", "sequence": 1, "plan": 1}}]},
+         {"text": "The lamp is on.", "onclick": [
+            {"action": "store", "params": {"action": "set", "key": "lamp", "value": 0}},
+            {"action": "goto", "params": {"chapter": "ch", "sequence": 1, "plan": 1}}]}]}]}]}])"));
+    for (const char* shown : {"The lamp is off.", "The lamp is on.", "The lamp is off.", "The lamp is on."}) {
+        EXPECT_EQ(lamp.GetCurrentState().bubbleText, shown);
+        EXPECT_TRUE(Tap(lamp));
+    }
+    EXPECT_EQ(Dialog(lamp, 1, 1, 0)["display"].size(), 2u);
 }
 
 TEST(StoryParserScene, VariablesAreReplacedInObjectOrder) {
