@@ -8,6 +8,11 @@
 // and at 60 frames per second "cpu_ms" against the wall time (the client's thread should sleep on its
 // sockets between frames, not spin) and "frames" (a batch should not need a frame per download).
 // "process_cpu_ms" adds the reference server's threads, which run in this process.
+//
+// On loopback the batch is bound by the work of moving 15 MB (receiving, writing 300 files), for curl as for
+// the client: both keep a core busy for nearly the whole batch. FarServerCacheOverCurl makes the server
+// answer each picture after a delay, as a distant server does, so that the batch waits on the network:
+// there the client's CPU time against the wall time shows whether it sleeps on its sockets or spins.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -47,8 +52,11 @@ struct Fixture {
     std::unique_ptr<DevServer::Server> server;
     std::vector<std::string> urls;
 
-    Fixture() {
-        root = fs::temp_directory_path() / ("orvanta-asset-bench-" + std::to_string(::getpid()));
+    // `far`: the server takes delays through its admin interface (which also logs every request, so the
+    // loopback figures use a server without it).
+    explicit Fixture(bool far = false) {
+        root = fs::temp_directory_path() /
+               ("orvanta-asset-bench-" + std::to_string(::getpid()) + (far ? "-far" : ""));
         fs::remove_all(root);
         fs::create_directories(root / "content" / "bench");
         fs::copy(fs::path(ORVANTA_BENCH_STORIES_DIR) / "01-signal-at-midnight", root / "content" / "story",
@@ -64,6 +72,7 @@ struct Fixture {
         }
         DevServer::Options options;
         options.content = root / "content";
+        options.admin = far;
         server = std::make_unique<DevServer::Server>(options);
         std::string error;
         if (!server->Start(&error)) {
@@ -84,7 +93,27 @@ Fixture& Shared() {
     return fixture;
 }
 
+Fixture& SharedFar() {
+    static Fixture fixture(true);
+    return fixture;
+}
+
 enum class Loop { BackToBack, Fps60 };
+
+// Makes the server answer each of the next `times` pictures `delayMs` later; false when it refused.
+bool DelayPictures(Fixture& fixture, int delayMs, int times) {
+    Platform::Http::CurlClient http;
+    Platform::Http::Request request;
+    request.method = Platform::Http::Method::Post;
+    request.url = fixture.server->RootUrl() + "admin/faults";
+    request.headers.push_back({"Content-Type", "application/json"});
+    request.body =
+        "{\"path\": \"/content/bench/\", \"kind\": \"delay\", \"delay_ms\": " + std::to_string(delayMs) +
+        ", \"times\": " + std::to_string(times) + "}";
+    int status = 0;
+    http.Send(std::move(request), [&](Platform::Http::Response&& response) { status = response.status; });
+    return http.WaitAll(std::chrono::seconds(10)) && status == 200;
+}
 
 // CPU seconds of the calling thread (the client's main thread) and of the whole process.
 double ThreadCpuSeconds() {
@@ -282,18 +311,18 @@ void CurlParallel(benchmark::State& state) {
 }
 
 // The cache (8 connections) and curl one after the other in every iteration, so that both meet the same
-// load of the machine: the time is the cache's, "ratio" the cache's time over curl's. Argument: the frame
-// loop, as for AssetCacheBatch.
-void CacheOverCurl(benchmark::State& state) {
-    Fixture& fixture = Shared();
+// load of the machine: the time is the cache's, "ratio" the cache's time over curl's. With `delayMs` above
+// 0 the server answers each picture that much later, for both.
+void CacheThenCurl(benchmark::State& state, Fixture& fixture, Loop loop, int delayMs) {
     Log::SetConsoleOutput(false);
     BatchTotals totals;
     double curlTotal = 0;
     double curlCpuTotal = 0;
+    auto delayed = [&] { return delayMs <= 0 || DelayPictures(fixture, delayMs, kFiles); };
     for (auto _ : state) {
-        BatchRun cache = RunCache(fixture, 8, LoopArg(state, 0));
+        BatchRun cache = delayed() ? RunCache(fixture, 8, loop) : BatchRun{};
         double curlCpu = 0;
-        double curl = RunCurl(fixture, &curlCpu);
+        double curl = delayed() ? RunCurl(fixture, &curlCpu) : -1;
         if (cache.seconds < 0 || curl < 0) {
             state.SkipWithError("a download failed");
             break;
@@ -308,6 +337,17 @@ void CacheOverCurl(benchmark::State& state) {
     state.counters["curl_cpu_ms"] =
         benchmark::Counter(curlCpuTotal * 1000, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = curlTotal > 0 ? totals.wall / curlTotal : 0;
+}
+
+// Argument: the frame loop, as for AssetCacheBatch.
+void CacheOverCurl(benchmark::State& state) {
+    CacheThenCurl(state, Shared(), LoopArg(state, 0), 0);
+}
+
+// CacheOverCurl against a server that answers each picture `delay_ms` late (argument 0), at 60 frames per
+// second: the batch waits on the network, and the client's main thread should sleep through it.
+void FarServerCacheOverCurl(benchmark::State& state) {
+    CacheThenCurl(state, SharedFar(), Loop::Fps60, static_cast<int>(state.range(0)));
 }
 
 // Arguments: connections per host (8 as curl uses; 6 is the client's default) and the frame loop (0: frames
@@ -329,6 +369,12 @@ BENCHMARK(CacheOverCurl)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10);
+BENCHMARK(FarServerCacheOverCurl)
+    ->ArgNames({"delay_ms"})
+    ->Arg(40)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 }  // namespace
 
