@@ -664,9 +664,11 @@ const std::vector<StoryViewState>& StoryParser::ReplayHistory() {
     const bool continuing = CanContinueReplay(start);
     if (!continuing) {
         StartReplay(std::move(start));
-        // Room for the steps up to the saved one in the script's order (jumps make it more or fewer): the
-        // list is not moved again and again as it grows.
-        replay.states.reserve(static_cast<size_t>(std::min(CountDialogs(target), HistoryStepLimit())));
+        // Room for the steps up to the saved one in the script's order (jumps make it more or fewer) and half
+        // as many again for the steps the player takes next: the list is not moved again and again as it
+        // grows, nor at the very next step.
+        const auto expected = static_cast<size_t>(std::min(CountDialogs(target), HistoryStepLimit()));
+        replay.states.reserve(expected + expected / 2 + 16);
     }
     replay.choiceCount = choices->size();
     // The replay runs the script's actions again on its own copy of the variables; what it writes is not
