@@ -48,15 +48,16 @@ void SceneObject::SetActive(bool active) {
     }
     activeSelf_ = active;
     MarkLayoutChanged(LAYOUT_SUBTREE);
-    if (parent_) {
-        parent_->MarkLayoutChanged();
-    }
     WorldState::RefreshActivation(*this);
 }
 
 void SceneObject::MarkLayoutChanged(uint8_t mark) {
     layoutMarks_ |= mark;
     ++layoutVersion_;
+    // An object new in its place or shown again changes how its parent arranges its children.
+    if (parent_ && (mark & LAYOUT_SUBTREE) != 0) {
+        parent_->layoutMarks_ |= LAYOUT_SELF;
+    }
     // Every ancestor: what was measured of any of them may have depended on this object.
     for (SceneObject* p = parent_; p; p = p->parent_) {
         p->layoutMarks_ |= LAYOUT_BELOW;
@@ -156,9 +157,6 @@ bool SceneObject::SetParent(SceneObject* parent, int siblingIndex) {
     to.insert(to.begin() + static_cast<std::ptrdiff_t>(at), std::move(self));
     WorldState::TreeOrderChanged();
     MarkLayoutChanged(LAYOUT_SUBTREE);
-    if (parent_) {
-        parent_->MarkLayoutChanged();
-    }
     if (parent && parent->IsPendingDestroy() && !IsPendingDestroy()) {
         WorldState::MarkSubtreeForDestroy(*this);
     }

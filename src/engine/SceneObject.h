@@ -63,8 +63,9 @@ public:
     // --- marks for the layout pass ---
     // What changed since the layout pass last went through this object: its own layout inputs
     // (LAYOUT_SELF: a size, a text, a setting, its components), everything under it (LAYOUT_SUBTREE: it
-    // is new here or active again), or something further down (LAYOUT_BELOW). Marking an object marks
-    // every ancestor LAYOUT_BELOW, so the pass finds each change by following marks down from a canvas;
+    // is new here or active again; its parent is then marked LAYOUT_SELF too), or something further down
+    // (LAYOUT_BELOW). Marking an object marks every ancestor LAYOUT_BELOW and changes their layout
+    // versions, so the pass finds each change by following marks down from a canvas;
     // an object with no mark has nothing new in its subtree.
     static constexpr uint8_t LAYOUT_SELF = 1;
     static constexpr uint8_t LAYOUT_SUBTREE = 2;

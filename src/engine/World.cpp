@@ -101,9 +101,6 @@ void Insert(std::unique_ptr<SceneObject> object, SceneObject* parent, int siblin
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(object));
     WorldState::TreeOrderChanged();
     inserted.MarkLayoutChanged(SceneObject::LAYOUT_SUBTREE);
-    if (parent) {
-        parent->MarkLayoutChanged();
-    }
 }
 
 }  // namespace
@@ -265,16 +262,13 @@ struct WorldImpl {
         State& s = S();
         std::vector<Handle<Component>>& list = s.updateList;
         size_t unstarted = 0;
+        // Only a component that came on since the last frame can be unstarted, and coming on makes the list
+        // stale: a kept list has started everything it holds.
         if (s.updateListStale) {
             s.updateListStale = false;
             list.clear();
             for (size_t i = 0; i < s.roots.size(); ++i) {
                 unstarted += CollectOn(*s.roots[i], list, true);
-            }
-        } else {
-            for (auto& h : list) {
-                Component* c = h.Get();
-                unstarted += c && !c->started_ ? 1 : 0;
             }
         }
         // Most frames start nothing: the list is walked for starts only when one of it has not started.

@@ -93,57 +93,6 @@ void MarkLayoutOf(const Component& component) {
 }
 }  // namespace Detail
 
-// --- settings ---
-
-void LayoutGroup::SetPadding(const Padding& padding) {
-    Detail::ChangeLayoutSetting(*this, padding_, padding);
-}
-void LayoutGroup::SetSpacing(float spacing) {
-    Detail::ChangeLayoutSetting(*this, spacing_, spacing);
-}
-void LayoutGroup::SetChildAlignment(const ChildAlignment& alignment) {
-    Detail::ChangeLayoutSetting(*this, childAlignment_, alignment);
-}
-void LayoutGroup::SetControlChildWidth(bool control) {
-    Detail::ChangeLayoutSetting(*this, controlChildWidth_, control);
-}
-void LayoutGroup::SetControlChildHeight(bool control) {
-    Detail::ChangeLayoutSetting(*this, controlChildHeight_, control);
-}
-void LayoutGroup::SetChildForceExpandWidth(bool expand) {
-    Detail::ChangeLayoutSetting(*this, childForceExpandWidth_, expand);
-}
-void LayoutGroup::SetChildForceExpandHeight(bool expand) {
-    Detail::ChangeLayoutSetting(*this, childForceExpandHeight_, expand);
-}
-void ContentSizeFitter::SetHorizontalFit(FitMode mode) {
-    Detail::ChangeLayoutSetting(*this, horizontalFit_, mode);
-}
-void ContentSizeFitter::SetVerticalFit(FitMode mode) {
-    Detail::ChangeLayoutSetting(*this, verticalFit_, mode);
-}
-void AspectRatioFitter::SetAspectMode(AspectMode mode) {
-    Detail::ChangeLayoutSetting(*this, aspectMode_, mode);
-}
-void AspectRatioFitter::SetAspectRatio(float ratio) {
-    Detail::ChangeLayoutSetting(*this, aspectRatio_, ratio);
-}
-void LayoutElement::SetIgnoreLayout(bool ignore) {
-    Detail::ChangeLayoutSetting(*this, ignoreLayout_, ignore);
-}
-void LayoutElement::SetPreferredWidth(float width) {
-    Detail::ChangeLayoutSetting(*this, preferredWidth_, width);
-}
-void LayoutElement::SetPreferredHeight(float height) {
-    Detail::ChangeLayoutSetting(*this, preferredHeight_, height);
-}
-void LayoutElement::SetMinHeight(float height) {
-    Detail::ChangeLayoutSetting(*this, minHeight_, height);
-}
-void LayoutElement::SetCrossAlignment(float alignment) {
-    Detail::ChangeLayoutSetting(*this, crossAlignment_, alignment);
-}
-
 // --- vertical ---
 
 float VerticalLayoutGroup::PreferredWidth() const {

@@ -63,20 +63,30 @@ class LayoutGroup : public Component {
 public:
     // Every setter marks the element for the layout pass when the value changes.
     const Padding& GetPadding() const { return padding_; }
-    void SetPadding(const Padding& padding);
+    void SetPadding(const Padding& padding) { Detail::ChangeLayoutSetting(*this, padding_, padding); }
     float Spacing() const { return spacing_; }
-    void SetSpacing(float spacing);
+    void SetSpacing(float spacing) { Detail::ChangeLayoutSetting(*this, spacing_, spacing); }
     const ChildAlignment& GetChildAlignment() const { return childAlignment_; }
-    void SetChildAlignment(const ChildAlignment& alignment);
+    void SetChildAlignment(const ChildAlignment& alignment) {
+        Detail::ChangeLayoutSetting(*this, childAlignment_, alignment);
+    }
     // Set children's widths (to the preferred, or the space if expanding); the same for heights.
     bool ControlChildWidth() const { return controlChildWidth_; }
-    void SetControlChildWidth(bool control);
+    void SetControlChildWidth(bool control) {
+        Detail::ChangeLayoutSetting(*this, controlChildWidth_, control);
+    }
     bool ControlChildHeight() const { return controlChildHeight_; }
-    void SetControlChildHeight(bool control);
+    void SetControlChildHeight(bool control) {
+        Detail::ChangeLayoutSetting(*this, controlChildHeight_, control);
+    }
     bool ChildForceExpandWidth() const { return childForceExpandWidth_; }
-    void SetChildForceExpandWidth(bool expand);
+    void SetChildForceExpandWidth(bool expand) {
+        Detail::ChangeLayoutSetting(*this, childForceExpandWidth_, expand);
+    }
     bool ChildForceExpandHeight() const { return childForceExpandHeight_; }
-    void SetChildForceExpandHeight(bool expand);
+    void SetChildForceExpandHeight(bool expand) {
+        Detail::ChangeLayoutSetting(*this, childForceExpandHeight_, expand);
+    }
 
     virtual void Arrange() = 0;
     virtual float PreferredWidth() const = 0;
@@ -130,9 +140,9 @@ enum class FitMode { Unconstrained, PreferredSize };
 class ContentSizeFitter : public Cloneable<ContentSizeFitter> {
 public:
     FitMode HorizontalFit() const { return horizontalFit_; }
-    void SetHorizontalFit(FitMode mode);
+    void SetHorizontalFit(FitMode mode) { Detail::ChangeLayoutSetting(*this, horizontalFit_, mode); }
     FitMode VerticalFit() const { return verticalFit_; }
-    void SetVerticalFit(FitMode mode);
+    void SetVerticalFit(FitMode mode) { Detail::ChangeLayoutSetting(*this, verticalFit_, mode); }
     void Fit();
 
 private:
@@ -145,9 +155,9 @@ enum class AspectMode { None, WidthControlsHeight, HeightControlsWidth, FitInPar
 class AspectRatioFitter : public Cloneable<AspectRatioFitter> {
 public:
     AspectMode GetAspectMode() const { return aspectMode_; }
-    void SetAspectMode(AspectMode mode);
+    void SetAspectMode(AspectMode mode) { Detail::ChangeLayoutSetting(*this, aspectMode_, mode); }
     float AspectRatio() const { return aspectRatio_; }  // width / height
-    void SetAspectRatio(float ratio);
+    void SetAspectRatio(float ratio) { Detail::ChangeLayoutSetting(*this, aspectRatio_, ratio); }
     void Fit();
 
 private:
@@ -159,16 +169,18 @@ private:
 class LayoutElement : public Cloneable<LayoutElement> {
 public:
     bool IgnoreLayout() const { return ignoreLayout_; }
-    void SetIgnoreLayout(bool ignore);
+    void SetIgnoreLayout(bool ignore) { Detail::ChangeLayoutSetting(*this, ignoreLayout_, ignore); }
     float PreferredWidth() const { return preferredWidth_; }
-    void SetPreferredWidth(float width);
+    void SetPreferredWidth(float width) { Detail::ChangeLayoutSetting(*this, preferredWidth_, width); }
     float PreferredHeight() const { return preferredHeight_; }
-    void SetPreferredHeight(float height);
+    void SetPreferredHeight(float height) { Detail::ChangeLayoutSetting(*this, preferredHeight_, height); }
     float MinHeight() const { return minHeight_; }
-    void SetMinHeight(float height);
+    void SetMinHeight(float height) { Detail::ChangeLayoutSetting(*this, minHeight_, height); }
     // Where this element sits across a group's axis (0 left/top .. 1 right/bottom); negative: the group's.
     float CrossAlignment() const { return crossAlignment_; }
-    void SetCrossAlignment(float alignment);
+    void SetCrossAlignment(float alignment) {
+        Detail::ChangeLayoutSetting(*this, crossAlignment_, alignment);
+    }
 
 private:
     bool ignoreLayout_ = false;
