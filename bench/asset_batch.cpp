@@ -10,7 +10,10 @@
 // "process_cpu_ms" adds the reference server's threads, which run in this process.
 //
 // On loopback the batch is bound by the work of moving 15 MB (receiving, writing 300 files), for curl as for
-// the client: both keep a core busy for nearly the whole batch. FarServerCacheOverCurl makes the server
+// the client: both keep a core busy for nearly the whole batch. The client does that work on its network
+// thread, so at 60 frames per second its main thread mostly sleeps; back to back (frames without a wait,
+// which the game never runs) the main thread spins on frames with nothing to do, and its figures show
+// only how soon the cache takes each answer. FarServerCacheOverCurl makes the server
 // answer each picture after a delay, as a distant server does, so that the batch waits on the network:
 // there the client's CPU time against the wall time shows whether it sleeps on its sockets or spins.
 
@@ -167,7 +170,8 @@ BatchRun RunCache(Fixture& fixture, long connections, Loop loop) {
     auto waitEnded = start;
     while (!done) {
         Engine::World::Tick();
-        if (loop == Loop::Fps60) {
+        // The batch has ended once its finish callback ran: the wait after that frame is not its time.
+        if (loop == Loop::Fps60 && !done) {
             // The game's loop: 60 frames per second, the rest of each frame given to the client, which
             // sleeps on its connections and drives them, and ends the wait once everything it was asked
             // for has arrived; the next frame is due a frame after the wait ended (as the desktop loop).

@@ -207,7 +207,8 @@ void AssetCache::EnqueueResAndWait(const std::map<std::string, Asset>& files, Fi
     std::vector<std::pair<std::string, Asset>> started;
     for (const auto& [key, asset] : files) {
         std::string name = GetLocalFileName(asset.srcUrl, asset.forceLocalFileName);
-        // An empty file (a download lost with the power, see ReplaceWithoutSync) counts as missing.
+        // An empty file (a download lost with the power: cached files are not synced one by one) counts as
+        // missing.
         if (HasUpdatedValue(key) && CacheFolder() != nullptr &&
             CacheFolder()->FileSize(LocalPath(name)).value_or(0) > 0) {
             continue;
@@ -219,6 +220,9 @@ void AssetCache::EnqueueResAndWait(const std::map<std::string, Asset>& files, Fi
         ++set.count;
         ++set.allCnt;
         started.emplace_back(key, asset);
+    }
+    if (!started.empty() && CacheFolder() != nullptr) {
+        CacheFolder()->MakeFolders(BASE_FOLDER);  // the downloads are written straight into it
     }
     // Started after counting, so that a download that ends at once cannot finish the batch early.
     for (auto& [key, asset] : started) {
@@ -254,15 +258,39 @@ void AssetCache::EnqueueOneResAndWait(const std::string& key, const std::string&
     EnqueueResAndWait(files, std::move(finishEvent));
 }
 
-Engine::Future<std::shared_ptr<const Http::Response>> AssetCache::Get(const std::string& url) {
-    Engine::Promise<std::shared_ptr<const Http::Response>> promise;
+namespace {
+
+// An answer whose downloaded file was not moved into place takes the file with it.
+struct AnswerDeleter {
+    void operator()(Http::Response* response) const {
+        if (!response->bodyFile.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(response->bodyFile, ignored);
+        }
+        delete response;
+    }
+};
+
+std::shared_ptr<Http::Response> Shared(Http::Response&& response) {
+    return {new Http::Response(std::move(response)), AnswerDeleter{}};
+}
+
+std::shared_ptr<Http::Response> FailedAnswer(std::string text) {
+    Http::Response failed;
+    failed.error = Http::TransportError::Other;
+    failed.errorText = std::move(text);
+    return Shared(std::move(failed));
+}
+
+}  // namespace
+
+Engine::Future<std::shared_ptr<Http::Response>> AssetCache::Get(const std::string& url,
+                                                                const std::filesystem::path& target) {
+    Engine::Promise<std::shared_ptr<Http::Response>> promise;
     auto future = promise.GetFuture();
     Http::Client* http = Host().http;
     if (http == nullptr) {
-        auto failed = std::make_shared<Http::Response>();
-        failed->error = Http::TransportError::Other;
-        failed->errorText = "no HTTP client is set up";
-        promise.Resolve(std::move(failed));
+        promise.Resolve(FailedAnswer("no HTTP client is set up"));
         return future;
     }
     Http::Request request;
@@ -270,37 +298,81 @@ Engine::Future<std::shared_ptr<const Http::Response>> AssetCache::Get(const std:
     request.url = url;
     request.connectTimeout = Host().downloadConnectTimeout;
     request.totalTimeout = Host().downloadTotalTimeout;
+    request.bodyFileFor = target;
     Engine::Handle<AssetCache> self(this);
     uint64_t id = http->Send(std::move(request), [self, promise](Http::Response&& response) mutable {
         if (AssetCache* cache = self.Get()) {
             std::erase(cache->requests_, response.id);
         }
-        promise.Resolve(std::make_shared<const Http::Response>(std::move(response)));
+        promise.Resolve(Shared(std::move(response)));
     });
     requests_.push_back(id);
     return future;
 }
 
-Engine::Task<void> AssetCache::LoadResourceRemote(int id, std::string key, std::string url,
-                                                  std::string forceLocalFileName, int expirationDays,
-                                                  MeshType meshType) {
-    std::shared_ptr<const Http::Response> answer = co_await Get(url);
-    if (Failed(*answer) && url.starts_with("https://")) {
-        answer = co_await Get(url);
+Engine::Task<std::shared_ptr<Http::Response>> AssetCache::Fetch(std::string url,
+                                                                std::filesystem::path target) {
+    std::shared_ptr<Http::Response> answer = co_await Get(url, target);
+    if (Failed(*answer) && answer->fileError.Ok() && url.starts_with("https://")) {
+        answer = co_await Get(url, target);
     }
     for (int timeouts = 0; Failed(*answer) && timeouts <= 2; ++timeouts) {
         if (IsTimeout(*answer)) {
-            answer = co_await Get(url);
+            answer = co_await Get(url, target);
         }
     }
-    const Http::Response& response = *answer;
+    co_return answer;
+}
 
-    if (!Failed(response)) {
-        if (Host().checkDiskIfLow) {
-            Host().checkDiskIfLow();
+Engine::Task<void> AssetCache::LoadResourceRemote(int id, std::string key, std::string url,
+                                                  std::string forceLocalFileName, int expirationDays,
+                                                  MeshType meshType) {
+    // The download goes straight into a temporary file beside its place (written off the main thread by
+    // the HTTP client) and is renamed over it once it arrived whole, so the name never shows half a file.
+    // Unlike the client's own data it is not synced to the disk (that would triple the time of a batch):
+    // after a power loss a cached file may read as empty or cut short, and then counts as missing or fails
+    // to decode, is deleted and is downloaded again.
+    const std::string name = GetLocalFileName(url, forceLocalFileName);
+    Platform::DataFolder* folder = CacheFolder();
+    std::optional<std::filesystem::path> target;
+    if (folder != nullptr) {
+        target = folder->Resolve(LocalPath(name));
+    }
+    std::shared_ptr<Http::Response> answer;
+    if (folder == nullptr) {
+        answer = FailedAnswer("no data folder is set up");
+    } else if (!target) {
+        answer = FailedAnswer("refused " + name);
+    }
+    for (int attempt = 0; !answer; ++attempt) {
+        answer = co_await Fetch(url, *target);
+        if (!Failed(*answer)) {
+            if (Host().checkDiskIfLow) {
+                Host().checkDiskIfLow();
+            }
+            std::error_code moved;
+            std::filesystem::rename(answer->bodyFile, *target, moved);
+            if (moved) {
+                answer->error = Http::TransportError::Other;
+                answer->fileError = {Platform::FileErrorFromErrno(moved.value()),
+                                     "cannot replace " + target->string() + ": " + moved.message()};
+                answer->errorText = answer->fileError.message;
+            } else {
+                answer->bodyFile.clear();
+            }
         }
-        std::string name = GetLocalFileName(url, forceLocalFileName);
-        WriteCachedFile(name, response.body);
+        if (answer->fileError.error == Platform::FileError::NotFound && attempt == 0) {
+            // The cache folder was removed meanwhile: made again, and the file fetched again, once.
+            folder->MakeFolders(BASE_FOLDER);
+            answer.reset();
+        }
+    }
+    Http::Response& response = *answer;
+
+    if (response.fileError.error == Platform::FileError::DiskFull) {
+        ShowDiskFull();
+    }
+    if (!Failed(response)) {
         if (auto it = actionDict.find(id); it != actionDict.end()) {
             it->second.Consume();
             if (it->second.progressEvent) {
@@ -337,76 +409,6 @@ void AssetCache::FinishIfDone(int id) {
     if (finish) {
         finish(ok);
     }
-}
-
-namespace {
-
-Platform::FileStatus Failure(int code, std::string_view what, const std::filesystem::path& path) {
-    return {Platform::FileErrorFromErrno(code),
-            std::string(what) + " " + path.string() + ": " + std::strerror(code)};
-}
-
-// Replaces a cached file through a temporary file beside it (named as the platform's atomic writes name
-// theirs, so leftovers of a crash are recognised) that is renamed over the target: the name never shows a
-// half-written download. Unlike the client's own data the file is not synced to the disk one by one (that
-// would triple the time of a batch): after a power loss a cached file may read as empty or cut short, and
-// then counts as missing or fails to decode, is deleted and is downloaded again.
-Platform::FileStatus ReplaceWithoutSync(const std::filesystem::path& path, std::string_view bytes) {
-    std::string pattern =
-        (path.parent_path() / ("." + path.filename().string() + ".tmp.")).string() + "XXXXXX";
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);  // mode 0600: the cache is private to the user
-    if (fd < 0) {
-        return Failure(errno, "cannot create a temporary file for", path);
-    }
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            int code = errno;
-            ::close(fd);
-            ::unlink(pattern.c_str());
-            return Failure(code, "cannot write", path);
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    if (::close(fd) != 0 || ::rename(pattern.c_str(), path.c_str()) != 0) {
-        int code = errno;
-        ::unlink(pattern.c_str());
-        return Failure(code, "cannot replace", path);
-    }
-    return {};
-}
-
-}  // namespace
-
-bool AssetCache::WriteCachedFile(const std::string& name, std::string_view bytes) {
-    Platform::DataFolder* folder = CacheFolder();
-    if (folder == nullptr) {
-        Log::Error("AssetCache: no data folder is set up");
-        return false;
-    }
-    auto path = folder->Resolve(LocalPath(name));
-    Platform::FileStatus status =
-        path ? ReplaceWithoutSync(*path, bytes)
-             : Platform::FileStatus{Platform::FileError::InvalidPath, "refused " + name};
-    if (status.error == Platform::FileError::NotFound) {
-        // The cache folder was removed meanwhile: made again, once.
-        folder->MakeFolders(BASE_FOLDER);
-        status = ReplaceWithoutSync(*path, bytes);
-    }
-    if (status.Ok()) {
-        return true;
-    }
-    Log::Warning("AssetCache: {}", status.message);
-    if (status.error == Platform::FileError::DiskFull) {
-        ShowDiskFull();
-    }
-    return false;
 }
 
 void AssetCache::ShowDiskFull() {

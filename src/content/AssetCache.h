@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -208,10 +209,15 @@ private:
     Engine::Task<void> LoadResourceRemote(int id, std::string key, std::string url,
                                           std::string forceLocalFileName, int expirationDays,
                                           MeshType meshType);
-    // The answer is shared, not copied: awaiting a future copies its value, and a body can be megabytes.
-    Engine::Future<std::shared_ptr<const Platform::Http::Response>> Get(const std::string& url);
+    // Downloads `url` into a temporary file beside `target` (Request::bodyFileFor). The answer is shared,
+    // not copied: awaiting a future copies its value. A file nobody moved into place goes with the answer.
+    Engine::Future<std::shared_ptr<Platform::Http::Response>> Get(const std::string& url,
+                                                                  const std::filesystem::path& target);
+    // Get with the retries: once more for an https address that failed (not for a file error), up to three
+    // more times for time-outs.
+    Engine::Task<std::shared_ptr<Platform::Http::Response>> Fetch(std::string url,
+                                                                  std::filesystem::path target);
     void FinishIfDone(int id);
-    bool WriteCachedFile(const std::string& name, std::string_view bytes);
     void ShowDiskFull();
     // Saves the index within INDEX_SAVE_INTERVAL (once for every download that finished meanwhile).
     void SaveDBSoon();

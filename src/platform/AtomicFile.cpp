@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace Orvanta::Platform {
 
@@ -81,50 +82,119 @@ FileStatus SyncFolder(const std::filesystem::path& folder) {
     return {};
 }
 
-FileStatus WriteFileAtomically(const std::filesystem::path& path, std::string_view content) {
-    std::filesystem::path folder = path.parent_path();
+TemporaryFile::~TemporaryFile() {
+    Discard();
+}
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::exchange(other.path_, {})) {}
+
+TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::exchange(other.path_, {});
+    }
+    return *this;
+}
+
+void TemporaryFile::Discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!path_.empty()) {
+        ::unlink(path_.c_str());
+        path_.clear();
+    }
+}
+
+FileStatus TemporaryFile::Create(const std::filesystem::path& target) {
+    Discard();
+    std::filesystem::path folder = target.parent_path();
     if (folder.empty()) {
         folder = ".";
     }
     // ".<name>.tmp.XXXXXX": hidden, in the same folder (so the rename cannot cross file systems), unique.
     std::string pattern =
-        (folder / ("." + path.filename().string() + std::string(kTemporaryMarker))).string();
+        (folder / ("." + target.filename().string() + std::string(kTemporaryMarker))).string();
     pattern += "XXXXXX";
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        return Failure(errno, "cannot create a temporary file for", path);
+        return Failure(errno, "cannot create a temporary file for", target);
     }
-    std::filesystem::path temporary = pattern;
-    auto fail = [&](int code, std::string_view what) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return Failure(code, what, path);
-    };
+    fd_ = fd;
+    path_ = std::move(pattern);
+    return {};
+}
+
+FileStatus TemporaryFile::Append(std::string_view bytes) {
+    if (int code = WriteAll(fd_, bytes); code != 0) {
+        return Failure(code, "cannot write", path_);
+    }
+    return {};
+}
+
+FileStatus TemporaryFile::Close() {
+    if (fd_ < 0) {
+        return {};
+    }
+    const int rc = ::close(std::exchange(fd_, -1));
+    if (rc != 0) {
+        return Failure(errno, "cannot close", path_);
+    }
+    return {};
+}
+
+FileStatus TemporaryFile::MoveTo(const std::filesystem::path& target) {
+    FileStatus status = Close();
+    if (!status) {
+        Discard();
+        return status;
+    }
+    if (::rename(path_.c_str(), target.c_str()) != 0) {
+        const int code = errno;
+        Discard();
+        return Failure(code, "cannot replace", target);
+    }
+    path_.clear();
+    return {};
+}
+
+std::filesystem::path TemporaryFile::Release() {
+    Close();
+    return std::exchange(path_, {});
+}
+
+FileStatus WriteFileAtomically(const std::filesystem::path& path, std::string_view content) {
+    TemporaryFile file;
+    if (FileStatus created = file.Create(path); !created) {
+        return created;
+    }
+    // On any failure the temporary file is closed and removed as `file` goes.
+    auto fail = [&](int code, std::string_view what) { return Failure(code, what, path); };
     // mkostemp creates 0600; settings and data files are private to the user anyway, but keep the usual mode.
-    if (::fchmod(fd, 0644) != 0) {
+    if (::fchmod(file.Descriptor(), 0644) != 0) {
         return fail(errno, "cannot set the mode of");
     }
-    if (int code = WriteAll(fd, content); code != 0) {
+    if (int code = WriteAll(file.Descriptor(), content); code != 0) {
         return fail(code, "cannot write");
     }
     Done(AtomicWriteStep::Write);
-    if (::fsync(fd) != 0) {
+    if (::fsync(file.Descriptor()) != 0) {
         return fail(errno, "cannot sync");
     }
     Done(AtomicWriteStep::SyncFile);
-    if (::close(fd) != 0) {
-        int code = errno;
-        ::unlink(temporary.c_str());
-        return Failure(code, "cannot close", path);
+    if (FileStatus closed = file.Close(); !closed) {
+        return closed;
     }
     Done(AtomicWriteStep::Close);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int code = errno;
-        ::unlink(temporary.c_str());
-        return Failure(code, "cannot replace", path);
+    if (FileStatus moved = file.MoveTo(path); !moved) {
+        return moved;
     }
     Done(AtomicWriteStep::Rename);
-    FileStatus synced = SyncFolder(folder);
+    std::filesystem::path folder = path.parent_path();
+    FileStatus synced = SyncFolder(folder.empty() ? std::filesystem::path(".") : folder);
     if (synced.Ok()) {
         Done(AtomicWriteStep::SyncFolder);
     }

@@ -18,6 +18,41 @@ FileStatus WriteFileAtomically(const std::filesystem::path& path, std::string_vi
 // Syncs a folder's entry list to disk (after a rename or delete in it).
 FileStatus SyncFolder(const std::filesystem::path& folder);
 
+// A new file beside a target, named as WriteFileAtomically names its temporary files (so a leftover is
+// recognised and removed as one of theirs), private to the user (mode 0600), for writers that fill it in
+// pieces and then move it into place. Removed when destroyed unless it was moved into place or given up.
+// Not shared between threads while in use; it may be handed from one thread to another.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    ~TemporaryFile();
+    TemporaryFile(TemporaryFile&& other) noexcept;
+    TemporaryFile& operator=(TemporaryFile&& other) noexcept;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Creates the file in the folder of `target`, which must exist.
+    FileStatus Create(const std::filesystem::path& target);
+    bool IsOpen() const { return fd_ >= 0; }
+    int Descriptor() const { return fd_; }
+    const std::filesystem::path& Path() const { return path_; }
+    // Writes all of `bytes` at the end.
+    FileStatus Append(std::string_view bytes);
+    // Closes the file; it stays until moved or destroyed.
+    FileStatus Close();
+    // Closes the file and renames it over `target` (in the same folder). Without a sync: after a power
+    // loss the target may read as empty or cut short. On failure the file is removed.
+    FileStatus MoveTo(const std::filesystem::path& target);
+    // Closes the file and hands its name to the caller, who then owns it; this object forgets it.
+    std::filesystem::path Release();
+
+private:
+    void Discard();
+
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
+
 // Whether `name` is a temporary file left by WriteFileAtomically (a crash between create and rename).
 bool IsAtomicTemporaryName(std::string_view name);
 

@@ -258,6 +258,38 @@ TEST_F(AssetCacheServerTest, BatchWithOneFailingAddressEndsFalseAfterAllThree) {
     EXPECT_TRUE(AssetCache::Instance().HasFile(Url("a.png")));
     EXPECT_TRUE(AssetCache::Instance().HasFile(Url("b.png")));
     EXPECT_EQ(reports, std::vector<std::string>{"Error loading asset: " + Url("missing.png")});
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(root / "data" / "res2")) {
+        kept.push_back(entry.path().filename().string());
+    }
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> expected{"cached_files", AssetCache::GenMD5(Url("a.png")),
+                                      AssetCache::GenMD5(Url("b.png"))};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected) << "the error page's download is not left behind";
+}
+
+// Downloads are written straight into the cache folder. One removed while a download is on its way is made
+// again and the file fetched once more; a place that cannot be written fails the download, reported, and
+// indexes nothing.
+TEST_F(AssetCacheServerTest, AFolderGoneMeanwhileIsMadeAgainAndAnUnwritablePlaceFailsTheDownload) {
+    const fs::path folder = root / "data" / "res2";
+    Fault(R"({"method":"GET","path":"/content/pics/a.png","times":1,"kind":"delay","delay_ms":300})");
+    std::optional<bool> result;
+    AssetCache::Instance().EnqueueResAndWait({{Url("a.png"), Asset::Create(Url("a.png"))}},
+                                             [&](bool ok) { result = ok; });
+    fs::remove_all(folder);
+    Engine::World::RunUntil([&] { return result.has_value(); }, 1e6);
+    EXPECT_EQ(result, true);
+    EXPECT_EQ(Received("/content/pics/a.png"), 2);
+    EXPECT_TRUE(AssetCache::Instance().LoadImage(Url("a.png")));
+
+    fs::remove_all(folder);
+    WriteFile(folder, "not a folder");
+    EXPECT_EQ(DownloadOne(Url("b.png")), false);
+    EXPECT_FALSE(AssetCache::Instance().GetValue(Url("b.png")));
+    EXPECT_EQ(reports, std::vector<std::string>{"Error loading asset: " + Url("b.png")});
+    EXPECT_EQ(Received("/content/pics/b.png"), 2) << "fetched again once after making the folder failed";
 }
 
 TEST_F(AssetCacheServerTest, FreshBatchFinishesAtOnceAndExpiresAfterThirtyDays) {

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/AtomicFile.h"
 #include "platform/http/CurlClient.h"
 
 namespace Orvanta::Platform::Http {
@@ -506,6 +507,77 @@ TEST_F(HttpClientTest, FinishedRequestsCanBeCancelledUntilTheirCompletionRuns) {
     gate_.Open();
     EXPECT_TRUE(client.WaitAll(10s));
     EXPECT_EQ(completed, (std::vector<std::string>{"second", "late"}));
+}
+
+// The files of a folder, by name.
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A download goes into a temporary file beside its target, whatever the status; the completion owns it. A
+// failed exchange, a folder that is not there, a request cancelled before or after it finished: no file.
+TEST_F(HttpClientTest, DownloadsArriveInATemporaryFileBesideTheirTarget) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("orvanta-http-files-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto target = folder / "picture.png";
+    auto download = [&](const std::string& url, const std::filesystem::path& into = {}) {
+        return Exchange({.url = url, .bodyFileFor = into.empty() ? target : into});
+    };
+    auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+
+    const Response big = download(server_.Url("/big"));
+    ASSERT_EQ(big.status, 200) << big.errorText;
+    EXPECT_TRUE(big.body.empty());
+    EXPECT_EQ(big.bodyFile.parent_path(), folder);
+    EXPECT_TRUE(IsAtomicTemporaryName(big.bodyFile.filename().string())) << big.bodyFile;
+    EXPECT_EQ(read(big.bodyFile), Exchange({.url = server_.Url("/big")}).body);
+
+    const Response missing = download(server_.Url("/status/404"));
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(read(missing.bodyFile), R"({"status":404})");
+    const Response empty = download(server_.Url("/status/204"));
+    EXPECT_EQ(empty.status, 204);
+    EXPECT_EQ(std::filesystem::file_size(empty.bodyFile), 0U) << "an empty body is an empty file";
+    std::filesystem::remove(big.bodyFile);
+    std::filesystem::remove(missing.bodyFile);
+    std::filesystem::remove(empty.bodyFile);
+
+    RawSocket closed(-1);
+    const Response refused = download(closed.Url("/x"));
+    EXPECT_EQ(refused.error, TransportError::ConnectFailed);
+    EXPECT_TRUE(refused.bodyFile.empty());
+    const Response nowhere = download(server_.Url("/big"), folder / "gone" / "picture.png");
+    EXPECT_EQ(nowhere.error, TransportError::Other);
+    EXPECT_EQ(nowhere.fileError.error, FileError::NotFound) << nowhere.fileError.message;
+    EXPECT_EQ(nowhere.errorText, nowhere.fileError.message);
+    EXPECT_TRUE(nowhere.bodyFile.empty());
+
+    CurlClient& client = *client_;
+    bool called = false;
+    const RequestId finished =
+        client.Send({.url = server_.Url("/big"), .bodyFileFor = target}, [&](Response&&) { called = true; });
+    const RequestId stalled = client.Send({.url = server_.Url("/stall"), .bodyFileFor = target},
+                                          [&](Response&&) { called = true; });
+    client.DriveFrameWait(std::chrono::steady_clock::now() + 300ms);
+    EXPECT_TRUE(client.Cancel(finished));
+    EXPECT_TRUE(client.Cancel(stalled));
+    gate_.Open();
+    client.Send({.url = server_.Url("/delay/100"), .bodyFileFor = target},
+                [&](Response&&) { called = true; });
+    client_.reset();  // ended with the last one in flight
+    EXPECT_FALSE(called);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{}) << "nothing left behind";
+    std::filesystem::remove_all(folder);
 }
 
 TEST(HttpClientRefusal, RefusedRequestsCompleteOnTheNextPollAndCanBeCancelledThere) {

@@ -1,6 +1,7 @@
 #include "platform/http/CurlClient.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
@@ -10,13 +11,13 @@
 #include <mutex>
 
 #include "json/Log.h"
+#include "platform/AtomicFile.h"
 
 namespace Orvanta::Platform::Http {
 
 struct CurlClient::Transfer {
     RequestId id = 0;
     Request request;
-    Completion completion;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     Response response;
@@ -24,17 +25,41 @@ struct CurlClient::Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::string refusal;  // set when the request never reached curl
     bool bodyStarted = false;
+    TemporaryFile file;  // the body of a download while it arrives
 
-    ~Transfer() {
+    void ReleaseHandle() {
         if (easy != nullptr) {
             curl_easy_cleanup(easy);
+            easy = nullptr;
         }
         curl_slist_free_all(headerList);
+        headerList = nullptr;
+    }
+    ~Transfer() {
+        ReleaseHandle();
+        if (!response.bodyFile.empty()) {
+            ::unlink(response.bodyFile.c_str());  // finished, then cancelled before it was delivered
+        }
     }
 };
 
 size_t CurlClient::OnBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    const std::string_view bytes(data, size * count);
+    if (!transfer->request.bodyFileFor.empty()) {
+        FileStatus status;
+        if (!transfer->file.IsOpen()) {
+            status = transfer->file.Create(transfer->request.bodyFileFor);
+        }
+        if (status) {
+            status = transfer->file.Append(bytes);
+        }
+        if (!status) {
+            transfer->response.fileError = std::move(status);
+            return 0;  // ends the transfer with a write error
+        }
+        return bytes.size();
+    }
     std::string& body = transfer->response.body;
     if (!transfer->bodyStarted) {
         // The room for the whole body taken at once from its announced length, rather than grown and
@@ -47,8 +72,8 @@ size_t CurlClient::OnBody(char* data, size_t size, size_t count, void* user) {
             body.reserve(static_cast<size_t>(std::min(length, MAX_RESERVED)));
         }
     }
-    body.append(data, size * count);
-    return size * count;
+    body.append(bytes);
+    return bytes.size();
 }
 
 namespace {
@@ -148,43 +173,60 @@ CurlClient::CurlClient(CurlClientOptions options) : options_(std::move(options))
     curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, options_.maxConnectionsTotal);
     curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
     multi_ = multi;
+    network_ = std::thread([this] { Run(); });
 }
 
 CurlClient::~CurlClient() {
-    auto* multi = static_cast<CURLM*>(multi_);
-    for (auto& [id, transfer] : transfers_) {
-        curl_multi_remove_handle(multi, transfer->easy);
+    {
+        std::lock_guard lock(queues_.mutex);
+        queues_.stop = true;
     }
-    transfers_.clear();
-    refused_.clear();
-    curl_multi_cleanup(multi);
+    Wake();
+    network_.join();
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void CurlClient::Wake() {
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 RequestId CurlClient::Send(Request request, Completion completion) {
     auto transfer = std::make_unique<Transfer>();
-    transfer->id = nextId_++;
+    const RequestId id = nextId_++;
+    transfer->id = id;
     transfer->request = std::move(request);
-    transfer->completion = std::move(completion);
     transfer->started = std::chrono::steady_clock::now();
-    transfer->response.id = transfer->id;
-    const RequestId id = transfer->id;
-    Request& r = transfer->request;
-
-    auto refuse = [&](std::string why) {
-        transfer->refusal = std::move(why);
-        refused_.emplace(id, std::move(transfer));
-        return id;
-    };
-    for (const auto& header : r.headers) {
+    transfer->response.id = id;
+    for (const auto& header : transfer->request.headers) {
         if (!IsValidHeader(header)) {
-            return refuse("invalid request header \"" + header.name + "\"");
+            transfer->refusal = "invalid request header \"" + header.name + "\"";
+            break;
         }
     }
+    const bool refused = !transfer->refusal.empty();
+    completions_.emplace(id, Waiting{std::move(completion), !refused});
+    if (refused) {
+        refused_.push_back(std::move(transfer));
+        return id;
+    }
+    ++onNetwork_;
+    {
+        std::lock_guard lock(queues_.mutex);
+        queues_.toStart.push_back(std::move(transfer));
+    }
+    Wake();
+    return id;
+}
+
+bool CurlClient::Start(Transfer& transfer) {
     CURL* easy = curl_easy_init();
     if (easy == nullptr) {
-        return refuse("cannot create a transfer");
+        transfer.response.error = TransportError::Other;
+        transfer.response.errorText = "cannot create a transfer";
+        return false;
     }
-    transfer->easy = easy;
+    transfer.easy = easy;
+    const Request& r = transfer.request;
 
     curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -192,8 +234,8 @@ RequestId CurlClient::Send(Request request, Completion completion) {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options_.maxRedirects > 0 ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(options_.maxRedirects));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, static_cast<void*>(transfer.get()));
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, static_cast<void*>(&transfer));
     curl_easy_setopt(easy, CURLOPT_USERAGENT, options_.userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // every encoding curl can undo
     // Verification is never relaxed: the peer's chain and its host name must match.
@@ -209,9 +251,9 @@ RequestId CurlClient::Send(Request request, Completion completion) {
     // and one body callback instead of a dozen reads and wake-ups.
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlClient::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(transfer.get()));
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer->response);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer.response);
 
     switch (r.method) {
         case Method::Get:
@@ -245,157 +287,236 @@ RequestId CurlClient::Send(Request request, Completion completion) {
     if (!HasHeader(r.headers, "expect")) {
         list = curl_slist_append(list, "Expect:");  // no 100-continue round trip for larger bodies
     }
-    transfer->headerList = list;
+    transfer.headerList = list;
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
 
     if (CURLMcode rc = curl_multi_add_handle(static_cast<CURLM*>(multi_), easy); rc != CURLM_OK) {
-        return refuse(curl_multi_strerror(rc));
+        transfer.response.error = TransportError::Other;
+        transfer.response.errorText = curl_multi_strerror(rc);
+        transfer.ReleaseHandle();
+        return false;
     }
-    transfers_.emplace(id, std::move(transfer));
-    return id;
+    return true;
 }
 
-bool CurlClient::Cancel(RequestId id) {
-    if (auto it = transfers_.find(id); it != transfers_.end()) {
-        curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
-        transfers_.erase(it);
-        std::erase_if(finished_, [id](const Finished& done) { return done.id == id; });
-        return true;
-    }
-    if (refused_.erase(id) > 0) {
-        return true;
-    }
-    auto it = delivering_.find(id);
-    if (it != delivering_.end() && it->second) {
-        it->second.reset();
-        return true;
-    }
-    return false;
-}
-
-size_t CurlClient::Pending() const {
-    size_t delivering = 0;
-    for (const auto& [id, transfer] : delivering_) {
-        delivering += transfer ? 1 : 0;
-    }
-    return transfers_.size() + refused_.size() + delivering;
-}
-
-void CurlClient::Finish(std::unique_ptr<Transfer> transfer, int curlCode) {
-    Response& response = transfer->response;
+void CurlClient::Conclude(Transfer& transfer, int curlCode) {
+    Response& response = transfer.response;
     auto code = static_cast<CURLcode>(curlCode);
+    if (code == CURLE_OK && !transfer.request.bodyFileFor.empty()) {
+        // An empty body still gives a file; a failed close fails the download.
+        FileStatus status;
+        if (!transfer.file.IsOpen()) {
+            status = transfer.file.Create(transfer.request.bodyFileFor);
+        }
+        if (status) {
+            status = transfer.file.Close();
+        }
+        if (status) {
+            response.bodyFile = transfer.file.Release();
+        } else {
+            response.fileError = std::move(status);
+            code = CURLE_WRITE_ERROR;
+        }
+    }
     response.error = Classify(code);
     if (code == CURLE_OK) {
         long status = 0;
-        curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
         response.status = static_cast<int>(status);
     } else {
+        transfer.file = TemporaryFile();  // what arrived of a failed download goes
         response.status = 0;
-        response.errorText =
-            transfer->errorBuffer[0] != '\0' ? transfer->errorBuffer : curl_easy_strerror(code);
+        response.errorText = !response.fileError.Ok()          ? response.fileError.message
+                             : transfer.errorBuffer[0] != '\0' ? std::string(transfer.errorBuffer)
+                                                               : std::string(curl_easy_strerror(code));
     }
     response.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - transfer->started);
-    Completion completion = std::move(transfer->completion);
-    Response delivered = std::move(response);
-    transfer.reset();  // the handle goes before the callback, which may send new requests
+        std::chrono::steady_clock::now() - transfer.started);
+    transfer.ReleaseHandle();
+}
+
+void CurlClient::Run() {
+    auto* multi = static_cast<CURLM*>(multi_);
+    std::map<RequestId, TransferPtr> running;
+    std::vector<TransferPtr> starting;
+    std::vector<RequestId> cancelling;
+    std::vector<TransferPtr> done;
+    std::vector<TransferPtr> dropped;
+    for (;;) {
+        {
+            std::lock_guard lock(queues_.mutex);
+            if (queues_.stop) {
+                break;
+            }
+            starting.swap(queues_.toStart);
+            cancelling.swap(queues_.toCancel);
+        }
+        for (RequestId id : cancelling) {
+            // Not found: it finished and was handed over, or dropped, before its cancel came.
+            if (auto it = running.find(id); it != running.end()) {
+                curl_multi_remove_handle(multi, it->second->easy);
+                running.erase(it);
+            }
+        }
+        cancelling.clear();
+        for (TransferPtr& transfer : starting) {
+            if (Start(*transfer)) {
+                const RequestId id = transfer->id;
+                running.emplace(id, std::move(transfer));
+            } else {
+                transfer->response.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - transfer->started);
+                done.push_back(std::move(transfer));
+            }
+        }
+        starting.clear();
+
+        if (!running.empty()) {
+            int stillRunning = 0;
+            curl_multi_perform(multi, &stillRunning);
+            int queued = 0;
+            // Messages come in the order the transfers finished.
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg != CURLMSG_DONE) {
+                    continue;
+                }
+                CURL* easy = message->easy_handle;
+                const CURLcode result = message->data.result;  // the message goes stale once removed
+                char* owner = nullptr;
+                curl_easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
+                const auto* known = static_cast<const Transfer*>(static_cast<void*>(owner));
+                auto it = known != nullptr ? running.find(known->id) : running.end();
+                curl_multi_remove_handle(multi, easy);
+                if (it == running.end()) {
+                    continue;
+                }
+                TransferPtr transfer = std::move(it->second);
+                running.erase(it);
+                Conclude(*transfer, static_cast<int>(result));
+                done.push_back(std::move(transfer));
+            }
+        }
+        if (!done.empty()) {
+            {
+                std::lock_guard lock(queues_.mutex);
+                for (TransferPtr& transfer : done) {
+                    // Cancelled while it finished: its cancel is still waiting to be taken.
+                    auto cancel = std::find(queues_.toCancel.begin(), queues_.toCancel.end(), transfer->id);
+                    if (cancel != queues_.toCancel.end()) {
+                        queues_.toCancel.erase(cancel);
+                        dropped.push_back(std::move(transfer));
+                    } else {
+                        queues_.finished.push_back(std::move(transfer));
+                    }
+                }
+            }
+            queues_.finishedOne.notify_all();
+            done.clear();
+            dropped.clear();  // files and handles released outside the lock
+        }
+        // Until a connection has something to do, a timer of curl's is due, or the owner sends, cancels
+        // or stops (curl_multi_wakeup).
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    for (auto& [id, transfer] : running) {
+        curl_multi_remove_handle(multi, transfer->easy);
+    }
+}
+
+bool CurlClient::Cancel(RequestId id) {
+    auto it = completions_.find(id);
+    if (it == completions_.end()) {
+        return false;
+    }
+    const bool onNetwork = it->second.onNetwork;
+    completions_.erase(it);
+    if (!onNetwork) {
+        std::erase_if(refused_, [id](const TransferPtr& transfer) { return transfer->id == id; });
+        return true;
+    }
+    --onNetwork_;
+    TransferPtr taken;  // released outside the lock
+    {
+        std::lock_guard lock(queues_.mutex);
+        auto matches = [id](const TransferPtr& transfer) { return transfer->id == id; };
+        if (auto start = std::find_if(queues_.toStart.begin(), queues_.toStart.end(), matches);
+            start != queues_.toStart.end()) {
+            taken = std::move(*start);
+            queues_.toStart.erase(start);
+        } else if (auto done = std::find_if(queues_.finished.begin(), queues_.finished.end(), matches);
+                   done != queues_.finished.end()) {
+            taken = std::move(*done);
+            queues_.finished.erase(done);
+        } else {
+            // On the network thread, or in the list the current Poll is completing (then it is simply
+            // not found there and the cancel is dropped).
+            queues_.toCancel.push_back(id);
+        }
+    }
+    if (!taken) {
+        Wake();
+    }
+    return true;
+}
+
+void CurlClient::Deliver(TransferPtr transfer) {
+    auto it = completions_.find(transfer->id);
+    if (it == completions_.end()) {
+        return;
+    }
+    Completion completion = std::move(it->second.completion);
+    if (it->second.onNetwork) {
+        --onNetwork_;
+    }
+    completions_.erase(it);
+    Response delivered = std::move(transfer->response);
+    transfer->response.bodyFile.clear();  // the completion's now
+    transfer.reset();
     if (completion) {
         completion(std::move(delivered));
     }
 }
 
 void CurlClient::Poll() {
-    auto* multi = static_cast<CURLM*>(multi_);
     // Refusals first: they were "finished" when sent. Only those refused before this poll complete in it, so
     // a completion that keeps sending refused requests cannot hold the frame.
-    delivering_.swap(refused_);
-    for (auto& [id, transfer] : delivering_) {
-        if (!transfer) {
-            continue;  // cancelled by an earlier completion
-        }
-        transfer->response.error = TransportError::Other;
-        transfer->response.errorText = transfer->refusal;
-        Completion completion = std::move(transfer->completion);
-        Response delivered = std::move(transfer->response);
-        transfer.reset();
-        if (completion) {
-            completion(std::move(delivered));
+    if (!refused_.empty()) {
+        std::vector<TransferPtr> refused;
+        refused.swap(refused_);
+        for (TransferPtr& transfer : refused) {
+            transfer->response.error = TransportError::Other;
+            transfer->response.errorText = transfer->refusal;
+            Deliver(std::move(transfer));
         }
     }
-    delivering_.clear();
-    if (transfers_.empty()) {
+    if (onNetwork_ == 0) {
         return;
     }
-    Perform();
-    // Every transfer that finished before this point completes now, in the order they finished; those a
+    // Every exchange that finished before this point completes now, in the order they finished; those a
     // completion starts wait for the next poll. A completion that cancels another finished request takes
-    // it off the list.
-    std::deque<Finished> finished;
-    finished.swap(finished_);
-    for (const Finished& done : finished) {
-        auto it = transfers_.find(done.id);
-        if (it == transfers_.end()) {
-            continue;
-        }
-        std::unique_ptr<Transfer> transfer = std::move(it->second);
-        transfers_.erase(it);
-        curl_multi_remove_handle(multi, transfer->easy);
-        Finish(std::move(transfer), done.curlCode);
+    // it off the waiting list, and it is skipped.
+    std::deque<TransferPtr> finished;
+    {
+        std::lock_guard lock(queues_.mutex);
+        finished.swap(queues_.finished);
+    }
+    for (TransferPtr& transfer : finished) {
+        Deliver(std::move(transfer));
     }
 }
 
-void CurlClient::Perform() {
-    auto* multi = static_cast<CURLM*>(multi_);
-    int running = 0;
-    curl_multi_perform(multi, &running);
-    int queued = 0;
-    // Messages come in the order the transfers finished. The id is taken now, while the handle is
-    // certainly that transfer's; the message itself goes stale once its handle is removed.
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-        if (message->msg != CURLMSG_DONE) {
-            continue;
-        }
-        char* owner = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
-        if (owner != nullptr) {
-            const Transfer* transfer = static_cast<const Transfer*>(static_cast<void*>(owner));
-            finished_.push_back({transfer->id, static_cast<int>(message->data.result)});
-        }
-    }
-}
-
-void CurlClient::Drive(std::chrono::steady_clock::time_point deadline, Until until) {
-    auto* multi = static_cast<CURLM*>(multi_);
-    for (;;) {
-        if (until == Until::SomethingFinished && (!finished_.empty() || !refused_.empty())) {
-            return;
-        }
-        // finished_ holds only transfers that are still in transfers_ (a cancel takes its entry off).
-        if (until == Until::EverythingFinished && (!transfers_.empty() || !refused_.empty()) &&
-            finished_.size() == transfers_.size()) {
-            return;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            return;
-        }
-        // Rounded up: a wait that ends just short of the deadline would come straight back for the rest.
-        // curl shortens it to its own next timer (a time-out, a connection to retry).
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        int ready = 0;
-        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<long long>(left, INT_MAX)), &ready);
-        if (!transfers_.empty()) {
-            Perform();
-        }
-    }
-}
-
-void CurlClient::DriveUntil(std::chrono::steady_clock::time_point deadline) {
-    Drive(deadline, Until::Deadline);
+template <typename Done>
+void CurlClient::WaitFor(std::chrono::steady_clock::time_point deadline, Done done) {
+    std::unique_lock lock(queues_.mutex);
+    queues_.finishedOne.wait_until(lock, deadline, [&] { return done(); });
 }
 
 void CurlClient::DriveFrameWait(std::chrono::steady_clock::time_point deadline) {
-    Drive(deadline, Until::EverythingFinished);
+    // Ends once every request sent has its answer waiting (refused ones have theirs at once); never while
+    // nothing is pending or anything is still on its way.
+    WaitFor(deadline, [this] {
+        return (onNetwork_ > 0 || !refused_.empty()) && queues_.finished.size() == onNetwork_;
+    });
 }
 
 bool CurlClient::WaitAll(std::chrono::milliseconds timeout) {
@@ -408,7 +529,7 @@ bool CurlClient::WaitAll(std::chrono::milliseconds timeout) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
-        Drive(deadline, Until::SomethingFinished);
+        WaitFor(deadline, [this] { return !queues_.finished.empty() || !refused_.empty(); });
     }
 }
 

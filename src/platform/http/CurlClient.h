@@ -1,15 +1,21 @@
 #pragma once
 // The HTTP client on libcurl's multi interface. One instance serves the whole run: it keeps connections
-// alive between requests and bounds how many are open at once. Single-threaded: every call, and every
-// completion, happens on the thread that owns it (the main thread).
+// alive between requests and bounds how many are open at once.
 //
-// Downloads go through the same client with the body collected in memory; the caller writes it where it
-// belongs (through DataFolder, atomically).
+// Threads: the transfers run on a network thread of the client's own, so that receiving (and, for
+// downloads with Request::bodyFileFor, writing the files) does not take the main thread's frame time.
+// Every call of the interface, and every completion, happens on the thread that owns the client (the main
+// thread); the two threads meet only in a queue of requests to start, one of cancels and one of finished
+// exchanges, under one lock.
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/http/Http.h"
 
@@ -28,7 +34,7 @@ struct CurlClientOptions {
 class CurlClient final : public Client {
 public:
     explicit CurlClient(CurlClientOptions options = {});
-    // Cancels whatever is still pending; no completion is called.
+    // Cancels whatever is still pending (no completion is called) and ends the network thread.
     ~CurlClient() override;
     CurlClient(const CurlClient&) = delete;
     CurlClient& operator=(const CurlClient&) = delete;
@@ -36,39 +42,58 @@ public:
     RequestId Send(Request request, Completion completion) override;
     bool Cancel(RequestId id) override;
     void Poll() override;
-    void DriveUntil(std::chrono::steady_clock::time_point deadline) override;
     void DriveFrameWait(std::chrono::steady_clock::time_point deadline) override;
-    size_t Pending() const override;
+    size_t Pending() const override { return completions_.size(); }
     bool WaitAll(std::chrono::milliseconds timeout) override;
 
 private:
     struct Transfer;
-    struct Finished {
-        RequestId id;
-        int curlCode;
+    using TransferPtr = std::unique_ptr<Transfer>;
+    struct Waiting {
+        Completion completion;
+        bool onNetwork = false;  // handed to the network thread (else refused at once)
     };
-    enum class Until { Deadline, SomethingFinished, EverythingFinished };
+    // What the two threads share, under `mutex`.
+    struct Queues {
+        std::mutex mutex;
+        std::condition_variable finishedOne;  // told whenever `finished` grows
+        std::vector<TransferPtr> toStart;     // sent, not yet taken by the network thread
+        std::vector<RequestId> toCancel;      // cancelled while the network thread had them
+        // Exchanges the network thread finished, in the order they finished, each with its answer made
+        // and its curl handle gone. Never one that was cancelled.
+        std::deque<TransferPtr> finished;
+        bool stop = false;
+    };
 
-    // Sleeps on the transfers' connections (and curl's timers) until `deadline`, driving them whenever
-    // they have something to do; with SomethingFinished it returns as soon as a completion is due, with
-    // EverythingFinished once every pending request's completion is due (never while nothing is pending).
-    void Drive(std::chrono::steady_clock::time_point deadline, Until until);
-    // One non-blocking step of every transfer; what finished joins finished_.
-    void Perform();
-    void Finish(std::unique_ptr<Transfer> transfer, int curlCode);
+    // The network thread: starts what was sent, drops what was cancelled, drives the transfers and hands
+    // over what finished, sleeping on the connections (and curl's timers) in between.
+    void Run();
+    // Makes the transfer's curl handle; false (with the answer made) when curl refuses it.
+    bool Start(Transfer& transfer);
+    // The answer of a transfer curl reported done; releases its handle.
+    static void Conclude(Transfer& transfer, int curlCode);
+    void Wake();
+    // Takes the transfer's completion off the waiting list and runs it with the answer; nothing when the
+    // request was cancelled.
+    void Deliver(TransferPtr transfer);
+    // Waits until `done` holds (checked under the lock) or `deadline` passes.
+    template <typename Done>
+    void WaitFor(std::chrono::steady_clock::time_point deadline, Done done);
     // curl's body callback; `user` is the Transfer.
     static size_t OnBody(char* data, size_t size, size_t count, void* user);
 
     CurlClientOptions options_;
     void* multi_ = nullptr;  // CURLM*; curl stays out of this header
+    Queues queues_;
+    std::thread network_;
+
+    // The owner thread's side.
     RequestId nextId_ = 1;
-    std::map<RequestId, std::unique_ptr<Transfer>> transfers_;
+    // Requests sent and neither completed nor cancelled, refused ones included.
+    std::map<RequestId, Waiting> completions_;
     // Requests that failed before reaching curl; completed on the next Poll (never inside Send).
-    std::map<RequestId, std::unique_ptr<Transfer>> refused_;
-    std::map<RequestId, std::unique_ptr<Transfer>> delivering_;  // refusals whose completions run now
-    // Transfers curl reported done, in the order they finished, not yet completed. By id: a transfer
-    // cancelled meanwhile is simply no longer found (its handle may even be reused by then).
-    std::deque<Finished> finished_;
+    std::vector<TransferPtr> refused_;
+    size_t onNetwork_ = 0;  // requests of completions_ handed to the network thread
 };
 
 }  // namespace Orvanta::Platform::Http

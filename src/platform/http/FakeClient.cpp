@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/AtomicFile.h"
+
 namespace Orvanta::Platform::Http {
 
 void FakeClient::Answer(std::string url, FakeAnswer answer, int uses) {
@@ -28,9 +30,10 @@ RequestId FakeClient::Send(Request request, Completion completion) {
             break;
         }
     }
+    std::filesystem::path bodyFileFor = request.bodyFileFor;
     sent_.push_back(std::move(request));
-    inFlight_.push_back({id, std::move(completion), std::move(answer), 0});
-    inFlight_.back().pollsLeft = inFlight_.back().answer.pollsBeforeAnswer;
+    const int polls = answer.pollsBeforeAnswer;
+    inFlight_.push_back({id, std::move(completion), std::move(answer), polls, std::move(bodyFileFor)});
     return id;
 }
 
@@ -42,6 +45,28 @@ bool FakeClient::Cancel(RequestId id) {
     }
     inFlight_.erase(it);
     return true;
+}
+
+// As the real client does with a download: the body in a temporary file beside the target, or the exchange
+// failed with the file's error.
+void FakeClient::SaveBody(Response& response, const std::filesystem::path& target, std::string_view body) {
+    TemporaryFile file;
+    FileStatus status = file.Create(target);
+    if (status) {
+        status = file.Append(body);
+    }
+    if (status) {
+        status = file.Close();
+    }
+    if (status) {
+        response.bodyFile = file.Release();
+        return;
+    }
+    response.status = 0;
+    response.headers.clear();
+    response.error = TransportError::Other;
+    response.errorText = status.message;
+    response.fileError = std::move(status);
 }
 
 void FakeClient::Poll() {
@@ -69,7 +94,11 @@ void FakeClient::Poll() {
             for (const auto& header : done.answer.headers) {
                 response.headers.push_back({LowerName(header.name), header.value});
             }
-            response.body = done.answer.body;
+            if (done.bodyFileFor.empty()) {
+                response.body = done.answer.body;
+            } else {
+                SaveBody(response, done.bodyFileFor, done.answer.body);
+            }
         }
         if (done.completion) {
             done.completion(std::move(response));

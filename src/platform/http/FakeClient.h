@@ -56,7 +56,10 @@ private:
         Completion completion;
         FakeAnswer answer;
         int pollsLeft;
+        std::filesystem::path bodyFileFor;
     };
+
+    static void SaveBody(Response& response, const std::filesystem::path& target, std::string_view body);
 
     std::vector<Rule> rules_;
     std::vector<Request> sent_;

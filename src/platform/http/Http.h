@@ -1,21 +1,25 @@
 #pragma once
 // The HTTP client: requests go out at once and complete later, on the main thread, from Poll(), which the
-// frame loop calls once per frame. Completions arrive in the order the exchanges finish, not the order they
-// were sent; every exchange that finished since the last Poll completes in the next one. Between frames the
-// frame loop hands the client the time left (DriveFrameWait), so transfers go on while the game sleeps, and
-// the wait ends early once everything in flight has finished, so that the frame delivering it runs at once.
-// TLS peer and host verification are always on.
+// frame loop calls once per frame; the transfers themselves may run on a thread of the client's own.
+// Completions arrive in the order the exchanges finish, not the order they were sent; every exchange that
+// finished since the last Poll completes in the next one. Between frames the frame loop hands the client the
+// time left (DriveFrameWait), so transfers go on while the game sleeps, and the wait ends early once
+// everything in flight has finished, so that the frame delivering it runs at once. TLS peer and host
+// verification are always on.
 //
 // Client is the interface the rest of the client programs against; CurlClient (CurlClient.h) is the real
 // one, FakeClient (FakeClient.h) the scriptable test double.
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/FileStatus.h"
 
 namespace Orvanta::Platform::Http {
 
@@ -42,6 +46,10 @@ struct Request {
     std::chrono::milliseconds connectTimeout{60'000};
     // Time allowed for the whole exchange, the connection included; zero means no limit.
     std::chrono::milliseconds totalTimeout{300'000};
+    // Downloads: when set, the body is not collected in memory but written as it arrives into a new
+    // temporary file in this path's folder, named as atomic writes name theirs (platform/AtomicFile.h);
+    // see Response::bodyFile. The folder must exist.
+    std::filesystem::path bodyFileFor;
 };
 
 enum class TransportError {
@@ -63,6 +71,12 @@ struct Response {
     TransportError error = TransportError::None;
     std::string errorText;                 // the transport's text for the failure; empty when error is None
     std::chrono::milliseconds elapsed{0};  // from Send to completion, time queued for a connection included
+    // With Request::bodyFileFor, once an answer arrived (of any status): the closed temporary file holding
+    // its whole body (the body field stays empty), now the completion's to move over its target or remove.
+    // Empty when the exchange failed; a file that could not be written fails it (error Other) with the
+    // reason in fileError. A cancelled request leaves no file behind.
+    std::filesystem::path bodyFile;
+    FileStatus fileError;
 
     bool Arrived() const { return error == TransportError::None; }
     // The first value of header `name` (any letter case), or nullptr.
