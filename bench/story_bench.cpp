@@ -47,6 +47,12 @@ std::string DocumentText(size_t bytes) {
 // machine of one core.
 void ParseDocument(benchmark::State& state, bool pagesGivenBack, bool oneThread = false) {
     const std::string text = DocumentText(static_cast<size_t>(state.range(0)) * 1024);
+#if defined(__GLIBC__)
+    // The generator's own tree of the chapter was built and freed on this thread just now; the allocator
+    // merges the million small blocks it left at the next large request, which would land in the first
+    // timed parse (and in every one when a repetition runs a single iteration) though it is the set-up's.
+    malloc_trim(0);
+#endif
     for (auto _ : state) {
         auto document = oneThread ? Orvanta::Json::ParseOrdered(text, nullptr, {.threads = 1})
                                   : Orvanta::Story::ParseJsonText(text);
