@@ -351,14 +351,6 @@ void CurlClient::Run() {
             starting.swap(queues_.toStart);
             cancelling.swap(queues_.toCancel);
         }
-        for (RequestId id : cancelling) {
-            // Not found: it finished and was handed over, or dropped, before its cancel came.
-            if (auto it = running.find(id); it != running.end()) {
-                curl_multi_remove_handle(multi, it->second->easy);
-                running.erase(it);
-            }
-        }
-        cancelling.clear();
         for (TransferPtr& transfer : starting) {
             if (Start(*transfer)) {
                 const RequestId id = transfer->id;
@@ -371,6 +363,17 @@ void CurlClient::Run() {
         }
         starting.clear();
 
+        // Cancels after starts: a request cancelled right after it was sent is then found running.
+        for (RequestId id : cancelling) {
+            // Not found: it finished and was handed over, or dropped, before its cancel came.
+            if (auto it = running.find(id); it != running.end()) {
+                curl_multi_remove_handle(multi, it->second->easy);
+                running.erase(it);
+            } else {
+                std::erase_if(done, [id](const TransferPtr& transfer) { return transfer->id == id; });
+            }
+        }
+        cancelling.clear();
         if (!running.empty()) {
             int stillRunning = 0;
             curl_multi_perform(multi, &stillRunning);
