@@ -101,16 +101,16 @@ public:
     // Stops a request that has not completed; its completion is never called. False for an id that is
     // unknown, finished or already cancelled.
     virtual bool Cancel(RequestId id) = 0;
-    // Drives the transfers without blocking and delivers the completions of finished ones.
+    // Delivers the completions of the exchanges that finished, without blocking.
     virtual void Poll() = 0;
-    // Between frames: drives the transfers until `deadline`, sleeping on their connections whenever none
-    // has anything to do, and returns at `deadline`. Calls no completion: what finished meanwhile completes
-    // in the next Poll(). A client without connections of its own only sleeps.
+    // Between frames: returns at `deadline`, the transfers going on meanwhile (the real client's run on its
+    // own thread all the time). Calls no completion: what finished meanwhile completes in the next Poll().
+    // This base version only sleeps.
     virtual void DriveUntil(std::chrono::steady_clock::time_point deadline);
     // The frame loop's wait: as DriveUntil, but it also returns as soon as every request sent has finished
     // (their completions then wait for the next Poll, which the next frame, run at once, calls). With
     // nothing pending, or while any transfer still goes on, it lasts until `deadline`: an idle game waits
-    // the whole frame. Calls no completion. A client without connections of its own only sleeps.
+    // the whole frame. Calls no completion. This base version only sleeps.
     virtual void DriveFrameWait(std::chrono::steady_clock::time_point deadline);
     // Requests sent and neither completed nor cancelled.
     virtual size_t Pending() const = 0;
