@@ -35,7 +35,6 @@ public:
     FileStatus Create(const std::filesystem::path& target);
     bool IsOpen() const { return fd_ >= 0; }
     int Descriptor() const { return fd_; }
-    const std::filesystem::path& Path() const { return path_; }
     // Writes all of `bytes` at the end.
     FileStatus Append(std::string_view bytes);
     // Closes the file; it stays until moved or destroyed.

@@ -182,22 +182,25 @@ void StoryParser::ApplyFiltersOnDialog(Ordered& dialog) {
             LogType::Error);
         return;
     }
-    std::vector<bool> keep;
-    keep.reserve(display->size());
+    std::vector<bool> keep;  // filled only once an element is left out: most steps leave none
     bool conditional = false;
-    for (const Ordered& element : *display) {
-        const Ordered* condition = ObjectMember(&element, "condition");
+    for (size_t i = 0; i < display->size(); ++i) {
+        const Ordered* condition = ObjectMember(&(*display)[i], "condition");
         std::optional<std::string> type = Text(condition, "type");
         conditional = conditional || type.has_value();
         const Ordered& params = MemberOrNull(condition, "params");
-        keep.push_back(!type || (*type == "choice"    ? IsChoiceValidateCondition(params)
-                                 : *type == "compare" ? IsCompareValidate(params)
-                                                      : true));
+        const bool kept = !type || (*type == "choice"    ? IsChoiceValidateCondition(params)
+                                    : *type == "compare" ? IsCompareValidate(params)
+                                                         : true);
+        if (!kept) {
+            keep.resize(display->size(), true);
+            keep[i] = false;
+        }
     }
     if (conditional && written == writtenDisplays.end()) {
         written = writtenDisplays.try_emplace(at).first;
     }
-    if (std::find(keep.begin(), keep.end(), false) == keep.end()) {
+    if (keep.empty()) {
         // Nothing left out: the display stays as written, in place.
         if (display->empty()) {
             *display = Ordered();

@@ -497,7 +497,8 @@ void CurlClient::Poll() {
     // Every exchange that finished before this point completes now, in the order they finished; those a
     // completion starts wait for the next poll. A completion that cancels another finished request takes
     // it off the waiting list, and it is skipped.
-    std::deque<TransferPtr> finished;
+    // A vector without room swapped in: a frame with nothing finished allocates nothing.
+    std::vector<TransferPtr> finished;
     {
         std::lock_guard lock(queues_.mutex);
         finished.swap(queues_.finished);
@@ -510,7 +511,7 @@ void CurlClient::Poll() {
 template <typename Done>
 void CurlClient::WaitFor(std::chrono::steady_clock::time_point deadline, Done done) {
     std::unique_lock lock(queues_.mutex);
-    queues_.finishedOne.wait_until(lock, deadline, [&] { return done(); });
+    queues_.finishedOne.wait_until(lock, deadline, done);
 }
 
 void CurlClient::DriveFrameWait(std::chrono::steady_clock::time_point deadline) {

@@ -9,7 +9,6 @@
 // exchanges, under one lock.
 
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,7 +60,7 @@ private:
         std::vector<RequestId> toCancel;      // cancelled while the network thread had them
         // Exchanges the network thread finished, in the order they finished, each with its answer made
         // and its curl handle gone. Never one that was cancelled.
-        std::deque<TransferPtr> finished;
+        std::vector<TransferPtr> finished;
         bool stop = false;
     };
 
